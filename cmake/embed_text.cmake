@@ -1,0 +1,12 @@
+# Writes OUTPUT, a C++ file that defines `std::string_view SYMBOL` with INPUT's text.
+file(READ ${INPUT} content)
+string(FIND "${content}" ")kezo_text\"" clash)
+if(NOT clash EQUAL -1)
+  message(FATAL_ERROR "${INPUT} contains the raw-string delimiter")
+endif()
+string(REPLACE "::" ";" parts "${SYMBOL}")
+list(POP_BACK parts name)
+list(JOIN parts "::" ns)
+file(WRITE ${OUTPUT}.tmp "#include <string_view>\nnamespace ${ns} {\nextern const std::string_view ${name};\nconst std::string_view ${name} = R\"kezo_text(${content})kezo_text\";\n}\n")
+file(COPY_FILE ${OUTPUT}.tmp ${OUTPUT} ONLY_IF_DIFFERENT)
+file(REMOVE ${OUTPUT}.tmp)

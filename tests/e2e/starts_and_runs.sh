@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The program starts, keeps running its event loop, and ends with status 0
+# when it is asked to; everything it writes to standard error carries "[Kezo] ".
+set -uo pipefail
+program=$1
+[ -n "${DISPLAY:-}" ] || { echo "needs a display (run under scripts/headless)"; exit 1; }
+log=$(mktemp)
+trap 'rm -f "$log"' EXIT
+
+"$program" 2>"$log" &
+pid=$!
+sleep 2
+if ! kill -0 "$pid" 2>/dev/null; then
+  wait "$pid"; echo "the program ended early with status $?"; cat "$log"; exit 1
+fi
+kill -TERM "$pid"
+wait "$pid"; status=$?
+if [ "$status" -ne 0 ]; then
+  echo "exit status $status after SIGTERM"; cat "$log"; exit 1
+fi
+if grep -v '^\[Kezo\] ' "$log" | grep -q .; then
+  echo "lines on standard error without the [Kezo] prefix:"; cat "$log"; exit 1
+fi
+echo "ran and ended cleanly"
