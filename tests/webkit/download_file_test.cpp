@@ -1,12 +1,6 @@
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
-#include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include <atomic>
-#include <thread>
 
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
@@ -20,6 +14,7 @@ namespace {
 
 using testing::FakeApp;
 using testing::FakeWindow;
+using testing::RawServer;
 using testing::ScratchFolder;
 using testing::TestServer;
 
@@ -28,59 +23,6 @@ const std::string kFailedToast = "kezoToast(\"Download failed~\");";
 const std::string kCannotSaveToast = "kezoToast(\"Cannot save to the download directory~\");";
 const std::string kSavedToast =
     "kezoToast(\"Download successful, click to show in folder~\", \"reveal_download\");";
-
-// One raw connection at a time: answers with `head` and `body`, then either
-// closes or holds the connection open for `hold_ms`.
-class RawServer {
-  public:
-    RawServer(std::string response, int hold_ms) : response_(std::move(response)) {
-        listener_ = socket(AF_INET, SOCK_STREAM, 0);
-        sockaddr_in address{};
-        address.sin_family = AF_INET;
-        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
-        listen(listener_, 4);
-        socklen_t size = sizeof address;
-        getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
-        port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this, hold_ms] {
-            int client = accept(listener_, nullptr, nullptr);
-            if (client < 0) {
-                return;
-            }
-            char buffer[4096];
-            std::string request;
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                ssize_t got = recv(client, buffer, sizeof buffer, 0);
-                if (got <= 0) {
-                    break;
-                }
-                request.append(buffer, static_cast<std::size_t>(got));
-            }
-            (void)!send(client, response_.data(), response_.size(), MSG_NOSIGNAL);
-            for (int waited = 0; waited < hold_ms && !stop_; waited += 10) {
-                usleep(10000);
-            }
-            close(client);
-        });
-    }
-    ~RawServer() {
-        stop_ = true;
-        shutdown(listener_, SHUT_RDWR);
-        close(listener_);
-        thread_.join();
-    }
-    std::string url(const std::string& path) const {
-        return "http://127.0.0.1:" + std::to_string(port_) + path;
-    }
-
-  private:
-    std::string response_;
-    int listener_ = -1;
-    int port_ = 0;
-    std::atomic<bool> stop_{false};
-    std::thread thread_;
-};
 
 class DownloadFileTest : public ::testing::Test {
   protected:
