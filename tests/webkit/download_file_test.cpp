@@ -92,12 +92,15 @@ TEST_F(DownloadFileTest, FollowsTenRedirectsAndRefusesTheEleventh) {
     EXPECT_EQ(folder.entries(), std::set<std::string>{"ten.txt"});
 }
 
-TEST_F(DownloadFileTest, RefusesRedirectsOutOfHttp) {
-    const std::pair<const char*, const char*> targets[] = {
-        {"/to-ftp", "ftp://127.0.0.1/file"},
-        {"/to-data", "data:text/plain,hello"},
+TEST_F(DownloadFileTest, RefusesBadRedirects) {
+    const std::tuple<const char*, const char*, const char*> targets[] = {
+        {"/to-ftp", "ftp://127.0.0.1/file", "Downloads require an HTTP(S) URL"},
+        {"/to-data", "data:text/plain,hello", "Downloads require an HTTP(S) URL"},
+        {"/to-text", "/caf\xc3\xa9",
+         "Invalid download redirect: failed to convert header to a str"},
+        {"/to-port", "http://127.0.0.1:99999/", "Invalid download redirect: invalid port number"},
     };
-    for (const auto& [path, target] : targets) {
+    for (const auto& [path, target, error] : targets) {
         std::string location = target;
         server.on(path, [location](SoupServerMessage* message, const std::string&) {
             TestServer::redirect(message, 302, location);
@@ -105,7 +108,7 @@ TEST_F(DownloadFileTest, RefusesRedirectsOutOfHttp) {
         window->scripts.clear();
         Status status = download(server.url(path), "x.txt");
         ASSERT_FALSE(status) << path;
-        EXPECT_EQ(status.error(), "Downloads require an HTTP(S) URL");
+        EXPECT_EQ(status.error(), error);
         EXPECT_EQ(window->scripts.back(), kFailedToast);
     }
     EXPECT_TRUE(folder.entries().empty());
@@ -139,7 +142,9 @@ TEST_F(DownloadFileTest, ReportsStatusesAddressesAndClientFailures) {
     window->scripts.clear();
     EXPECT_EQ(download("/relative", "a").error(), "Invalid URL: relative URL without a base");
     EXPECT_EQ(download("http://127.0.0.1:99999/", "a").error(), "Invalid URL: invalid port number");
-    EXPECT_EQ(window->scripts, (std::vector<std::string>{kStartToast, kStartToast}));
+    EXPECT_EQ(download(server.url("/empty"), std::string("a\0b", 3)).error(),
+              "Invalid output path");
+    EXPECT_EQ(window->scripts, (std::vector<std::string>{kStartToast, kStartToast, kStartToast}));
 
     std::string refused = download("http://127.0.0.1:1/x", "a").error();
     EXPECT_EQ(refused.rfind("error sending request for url (http://127.0.0.1:1/x)", 0), 0u)
@@ -151,13 +156,26 @@ TEST_F(DownloadFileTest, ReportsStatusesAddressesAndClientFailures) {
     EXPECT_EQ(folder.read("edge.txt"), "edge");
 }
 
-TEST_F(DownloadFileTest, FolderErrorsShowTheCannotSaveToast) {
+TEST_F(DownloadFileTest, EarlyFailuresShowTheirToasts) {
     app->download_dir = "relative/dir";
     EXPECT_EQ(download(server.url("/x"), "a").error(),
               "Download directory must be an absolute path or ~/path");
     EXPECT_EQ(window->scripts, (std::vector<std::string>{kStartToast, kCannotSaveToast}));
     app->download_dir.reset();
     EXPECT_EQ(download(server.url("/x"), "a").error(), "Missing app download configuration");
+
+    // A client that could not be built fails every download the same way.
+    app->download_dir = folder.path();
+    window->scripts.clear();
+    std::optional<Status> outcome;
+    download_file_with_client(
+        failure<vessa::GObjectPtr<SoupSession>>("Failed to build download HTTP client: no TLS"),
+        window, app,
+        DownloadFileParams{server.url("/x"), "a", std::nullopt, std::nullopt, std::nullopt},
+        [&](Status status) { outcome = status; });
+    ASSERT_TRUE(testing::run_until([&] { return outcome.has_value(); }));
+    EXPECT_EQ(outcome->error(), "Failed to build download HTTP client: no TLS");
+    EXPECT_EQ(window->scripts, (std::vector<std::string>{kStartToast, kFailedToast}));
 }
 
 TEST_F(DownloadFileTest, StoresAnEncodedBodyByteForByte) {
