@@ -274,7 +274,16 @@ TEST_F(EngineDownloadTest, CommandDownloadsSendTheViewsCookiesHttpOnlyIncluded) 
 }  // namespace kezo
 
 int main(int argc, char** argv) {
+    // A session bus of this program's own, so its fake file manager meets no other.
+    const char* display = g_getenv("DISPLAY");
+    std::string kept = display ? display : "";
+    GTestDBus* bus = g_test_dbus_new(G_TEST_DBUS_NONE);
+    g_test_dbus_up(bus);
+    g_setenv("DISPLAY", kept.c_str(), TRUE);  // the private bus takes it away
     gtk_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    int status = RUN_ALL_TESTS();
+    g_test_dbus_down(bus);
+    g_object_unref(bus);
+    return status;
 }
