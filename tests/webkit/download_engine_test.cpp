@@ -274,6 +274,11 @@ TEST_F(EngineDownloadTest, CommandDownloadsSendTheViewsCookiesHttpOnlyIncluded) 
 }  // namespace kezo
 
 int main(int argc, char** argv) {
+    // Loopback servers only: a proxy of the machine's must not stand in between.
+    for (const char* name :
+         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+        g_unsetenv(name);
+    }
     // A session bus of this program's own, so its fake file manager meets no other.
     const char* display = g_getenv("DISPLAY");
     std::string kept = display ? display : "";

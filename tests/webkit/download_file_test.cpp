@@ -313,10 +313,28 @@ TEST_F(DownloadFileTest, SendsCookiesUserAgentAndReferrerPerHop) {
     EXPECT_EQ(server.requests("/end").at(1).count("referer"), 0u);
 }
 
+TEST_F(DownloadFileTest, GoesThroughTheProxyTheEnvironmentNames) {
+    // The proxy is this test's server: it sees the full address and answers.
+    server.on("/via-proxy", [](SoupServerMessage* message, const std::string&) {
+        TestServer::reply(message, 200, "proxied");
+    });
+    g_setenv("http_proxy", server.url("").c_str(), TRUE);
+    Status status = download("http://downloads.example.test/via-proxy", "proxied.txt");
+    g_unsetenv("http_proxy");
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(folder.read("proxied.txt"), "proxied");
+    EXPECT_EQ(server.requests("/via-proxy").at(0).at("host"), "downloads.example.test");
+}
+
 }  // namespace
 }  // namespace kezo
 
 int main(int argc, char** argv) {
+    // Loopback servers only: a proxy of the machine's must not stand in between.
+    for (const char* name :
+         {"http_proxy", "https_proxy", "all_proxy", "HTTP_PROXY", "HTTPS_PROXY", "ALL_PROXY"}) {
+        g_unsetenv(name);
+    }
     gtk_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
