@@ -24,9 +24,14 @@ void run_blocking(std::function<T()> work, std::function<void(T)> done, T on_fai
         nullptr, nullptr,
         [](GObject*, GAsyncResult* result, gpointer) noexcept {
             auto* finished = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
+            // Taken out so that what it holds is released here, on this thread,
+            // whichever thread drops the task last.
+            std::function<void(T)> done = std::move(finished->done);
+            finished->done = nullptr;
+            T value =
+                finished->result ? std::move(*finished->result) : std::move(finished->fallback);
             try {
-                finished->done(finished->result ? std::move(*finished->result)
-                                                : std::move(finished->fallback));
+                done(std::move(value));
             } catch (...) {
                 g_warning("a download step failed unexpectedly");
             }
