@@ -112,7 +112,8 @@ struct Writer {
         }
         if (blk.open_hats) {
             for (int step = 2; step < 16; step += 4) {
-                add(open_hats, step_at(bar, step), time.step(), 0, 0.8, 0.25);
+                add(open_hats, step_at(bar, step), time.step(), 0, 0.8,
+                    step % 8 == 2 ? 0.45 : -0.2);
             }
         }
         if (blk.full_kick || in_block >= 4) {
@@ -146,13 +147,13 @@ struct Writer {
         for (int step = 0; step < 16; step++) {
             double vel = step % 4 == 0 ? 0.9 : (step % 2 ? 0.55 : 0.7);
             add(arps, step_at(bar, step), time.step(), arp_tones[kArp[step]], vel,
-                step % 2 ? 0.5 : -0.5);
+                step % 2 ? 0.7 : -0.7);
         }
         if (blk.lead == 0) {
             return;
         }
         const auto& hook = blk.lead == 1 ? kHookA : kHookB;
-        std::vector<int> lead_tones = tones_from(chord, 69, 6);
+        std::vector<int> lead_tones = tones_from(chord, 64, 6);
         bool answer = in_block % 2 == 1;
         for (const Hit& h : hook[answer ? 1 : 0]) {
             // The last bar of a block ends the phrase on the root.

@@ -103,7 +103,7 @@ const std::array<Section, kBars / kPhraseBars> kForm{{
 
 struct Writer {
     Timeline time{kBeat};
-    Layer pads{"pad", pad({1700.0, 1.4, 3.0, 13.0})};
+    Layer pads{"pad", pad({2400.0, 1.4, 3.0, 13.0})};
     Layer bells{"bells", bell()};
     Layer keys{"keys", electric_piano()};
     Layer bass{"bass", warm_bass()};
@@ -177,10 +177,10 @@ struct Writer {
         if (level < 2) {
             return;
         }
-        add(kicks, time.at(bar, 0), time.step(), 40, 1.0, 0);
-        add(kicks, time.at(bar, 2.5), time.step(), 40, 0.8, 0);
+        add(kicks, time.at(bar, 0), time.step(), 38, 1.0, 0);
+        add(kicks, time.at(bar, 2.5), time.step(), 38, 0.8, 0);
         if (bar % 4 == 3) {
-            add(kicks, time.at(bar, 1.75), time.step(), 40, 0.6, 0);
+            add(kicks, time.at(bar, 1.75), time.step(), 38, 0.6, 0);
         }
         add(rims, time.at(bar, 1), time.step(), 0, 0.9, -0.15);
         add(rims, time.at(bar, 3), time.step(), 0, 1.0, -0.15);
@@ -231,17 +231,17 @@ struct Writer {
             track.layers.push_back(std::move(l));
         };
         put(pads, -22.0, 0.45, 0.0);
-        put(bells, -27.0, 0.5, 0.35);
+        put(bells, -25.5, 0.5, 0.35);
         put(keys, -25.0, 0.35, 0.1);
-        put(bass, -19.0, 0.05, 0.0);
+        put(bass, -21.0, 0.05, 0.0);
         put(lead, -18.5, 0.4, 0.28);
         put(second, -28.0, 0.45, 0.2);
         put(tune_bell, -23.0, 0.55, 0.35);
         put(kicks, -21.0, 0.05, 0.0);
-        put(rims, -29.0, 0.3, 0.1);
+        put(rims, -27.5, 0.3, 0.1);
         put(claps, -30.0, 0.45, 0.0);
-        put(shakers, -33.0, 0.2, 0.0);
-        put(hats, -33.0, 0.2, 0.0);
+        put(shakers, -30.0, 0.2, 0.0);
+        put(hats, -30.5, 0.2, 0.0);
         put(crashes, -30.0, 0.3, 0.0);
         return track;
     }

@@ -318,9 +318,10 @@ Instrument hat(double decay) {
         for (auto& p : ph) {
             p.value = rng.unit();
         }
-        Svf high, band;
+        Svf high, band, top;
         high.set(7000.0, 0.7);
         band.set(10000.0, 0.9);
+        top.set(13000.0, 0.707);
         render_mono(n, out, [&](double t) {
             double metal = 0.0;
             for (size_t k = 0; k < ratios.size(); k++) {
@@ -329,7 +330,7 @@ Instrument hat(double decay) {
             }
             double x = metal * 0.12 + rng.next() * 0.5;
             double env = std::exp(-t / decay) * std::fmin(1.0, t / 0.0007);
-            return band.band(high.high(x)) * env * 1.2;
+            return top.low(band.band(high.high(x))) * env * 1.3;
         });
     });
 }
