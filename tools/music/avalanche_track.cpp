@@ -140,8 +140,11 @@ struct Writer {
     void harmony(int bar, const GridChord& chord, const Block& blk, int in_block) {
         std::vector<int> pad_tones = tones_from(chord, 54, 4);
         for (size_t k = 0; k < pad_tones.size(); k++) {
-            add(pads, step_at(bar, 0), time.bar() - time.step(), pad_tones[k], 0.8,
-                -0.45 + 0.3 * static_cast<double>(k));
+            hold_or_add(
+                pads,
+                {step_at(bar, 0), time.bar() - time.step(), static_cast<double>(pad_tones[k]), 0.8,
+                 -0.45 + 0.3 * static_cast<double>(k), seed_of(++serial, 29)},
+                time.step() * 2);
         }
         std::vector<int> arp_tones = tones_from(chord, 66, 6);
         for (int step = 0; step < 16; step++) {

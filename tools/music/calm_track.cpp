@@ -133,7 +133,10 @@ struct Writer {
         int64_t b = time.bar();
         for (size_t k = 0; k < chord.pad.size(); k++) {
             double pan = -0.4 + 0.2 * static_cast<double>(k);
-            add(pads, time.at(bar, 0), b - time.beats(0.1), chord.pad[k], 0.8, pan);
+            hold_or_add(pads,
+                        {time.at(bar, 0), b - time.beats(0.1), static_cast<double>(chord.pad[k]),
+                         0.8, pan, seed_of(++serial, 17)},
+                        time.beats(0.5));
         }
         if (s.keys) {
             for (size_t k = 1; k < chord.pad.size(); k++) {

@@ -25,6 +25,25 @@ inline double db_gain(double db) {
     return std::pow(10.0, db / 20.0);
 }
 
+// Sine of x (radians), to about 1e-9: a polynomial after folding x into
+// -pi/2..pi/2. Voices call it millions of times per note.
+inline double fast_sin(double x) {
+    constexpr double kInvTwoPi = 1.0 / (2.0 * std::numbers::pi);
+    x -= 2.0 * std::numbers::pi * std::nearbyint(x * kInvTwoPi);  // -pi..pi
+    if (x > std::numbers::pi / 2) {
+        x = std::numbers::pi - x;
+    } else if (x < -std::numbers::pi / 2) {
+        x = -std::numbers::pi - x;
+    }
+    double x2 = x * x;
+    // Taylor terms to x^13: error below 1e-9 on -pi/2..pi/2.
+    return x * (1.0 + x2 * (-1.0 / 6 +
+                            x2 * (1.0 / 120 +
+                                  x2 * (-1.0 / 5040 +
+                                        x2 * (1.0 / 362880 + x2 * (-1.0 / 39916800 +
+                                                                   x2 * (1.0 / 6227020800.0)))))));
+}
+
 // Small, fast, seedable generator (xorshift64*), uniform in -1..1.
 class Noise {
   public:

@@ -26,6 +26,21 @@ void render_mono(const Note& n, Stereo& out, Voice&& voice) {
     }
 }
 
+// exp(-t / tau) one frame at a time: a multiply instead of an exp per frame.
+class Decay {
+  public:
+    explicit Decay(double tau_seconds) : step_(std::exp(-1.0 / (tau_seconds * kRate))) {}
+    double next() {
+        double v = value_;
+        value_ *= step_;
+        return v;
+    }
+
+  private:
+    double step_;
+    double value_ = 1.0;
+};
+
 Instrument fixed_length(double tail_seconds, std::function<void(const Note&, Stereo&)> render) {
     return {[tail_seconds](const Note& n) { return n.length + seconds(tail_seconds); },
             std::move(render)};
@@ -52,14 +67,20 @@ Instrument pad(PadSound sound) {
         double gate = gate_seconds(n);
         PanGains p = pan_gains(n.pan);
         double drift = rng.unit() * kTwoPi;
+        double a0 = 0.0, a1 = 0.0;
         for (size_t i = 0; i < out.frames(); i++) {
             double t = static_cast<double>(i) / kRate;
-            double a = env.at(t, gate);
+            if ((i & 31) == 0) {
+                // The envelope moves slowly: work it out every 32 frames, in between a line.
+                a0 = env.at(t, gate);
+                a1 = env.at(t + 32.0 / kRate, gate);
+            }
+            double a = a0 + (a1 - a0) * static_cast<double>(i & 31) / 32.0;
             if ((i & 31) == 0) {
                 // The filter opens with the swell and breathes slowly.
                 double swell = std::fmin(1.0, t / (sound.attack * 1.5));
                 double cutoff = 300.0 + (sound.brightness - 300.0) * swell *
-                                            (0.85 + 0.15 * std::sin(drift + t * 0.9));
+                                            (0.85 + 0.15 * fast_sin(drift + t * 0.9));
                 fl.set(cutoff, 0.8);
                 fr.set(cutoff * 1.07, 0.8);
             }
@@ -86,12 +107,13 @@ Instrument pad(PadSound sound) {
 Instrument bell() {
     return fixed_length(3.2, [](const Note& n, Stereo& out) {
         double hz = midi_hz(n.pitch);
-        render_mono(n, out, [hz](double t) {
-            double amp = std::exp(-t / 0.9) * std::fmin(1.0, t / 0.002);
-            double index = 1.6 * std::exp(-t / 0.25) + 0.3;
-            double mod = std::sin(kTwoPi * hz * 3.5 * t) * index;
-            double body = std::sin(kTwoPi * hz * t + mod);
-            double shimmer = std::sin(kTwoPi * hz * 2.0 * t) * 0.25 * std::exp(-t / 0.4);
+        Decay ring(0.9), bright(0.25), shine(0.4);
+        render_mono(n, out, [&](double t) {
+            double amp = ring.next() * std::fmin(1.0, t / 0.002);
+            double index = 1.6 * bright.next() + 0.3;
+            double mod = fast_sin(kTwoPi * hz * 3.5 * t) * index;
+            double body = fast_sin(kTwoPi * hz * t + mod);
+            double shimmer = fast_sin(kTwoPi * hz * 2.0 * t) * 0.25 * shine.next();
             return (body + shimmer) * amp * 0.5;
         });
     });
@@ -103,18 +125,19 @@ Instrument electric_piano() {
         double gate = gate_seconds(n);
         PanGains p = pan_gains(n.pan);
         double start = static_cast<double>(n.start) / kRate;
+        Decay ring(1.6), damper(0.12), bright(0.35), strike(0.02);
         for (size_t i = 0; i < out.frames(); i++) {
             double t = static_cast<double>(i) / kRate;
-            double amp = std::exp(-t / 1.6) * std::fmin(1.0, t / 0.003);
+            double amp = ring.next() * std::fmin(1.0, t / 0.003);
             if (t > gate) {
-                amp *= std::exp(-(t - gate) / 0.12);
+                amp *= damper.next();
             }
-            double index = 1.1 * std::exp(-t / 0.35) + 0.15;
-            double tine = std::sin(kTwoPi * hz * 14.0 * t) * 0.08 * std::exp(-t / 0.02);
-            double v = std::sin(kTwoPi * hz * t + std::sin(kTwoPi * hz * t) * index) + tine;
+            double index = 1.1 * bright.next() + 0.15;
+            double tine = t < 0.2 ? fast_sin(kTwoPi * hz * 14.0 * t) * 0.08 * strike.next() : 0.0;
+            double v = fast_sin(kTwoPi * hz * t + fast_sin(kTwoPi * hz * t) * index) + tine;
             v *= amp * n.velocity * 0.45;
             // A slow stereo tremolo, phased by the song's clock.
-            double trem = 0.25 * std::sin(kTwoPi * 2.6 * (start + t));
+            double trem = 0.25 * fast_sin(kTwoPi * 2.6 * (start + t));
             out.left[i] += static_cast<float>(v * p.left * (1.0 + trem));
             out.right[i] += static_cast<float>(v * p.right * (1.0 - trem));
         }
@@ -135,7 +158,7 @@ Instrument warm_bass() {
             double dt = ph.advance(hz);
             filter.set(hz * (2.0 + 4.0 * std::exp(-t / 0.12)), 0.9);
             double edge = filter.low(saw_at(ph.value, dt));
-            return (std::sin(kTwoPi * ph.value) * 0.75 + edge * 0.45) * amp * 0.8;
+            return (fast_sin(kTwoPi * ph.value) * 0.75 + edge * 0.45) * amp * 0.8;
         });
     });
 }
@@ -151,7 +174,7 @@ Instrument sub_bass() {
                 amp *= std::exp(-(t - gate) / 0.015);
             }
             ph.advance(hz);
-            return std::sin(kTwoPi * ph.value) * amp;
+            return fast_sin(kTwoPi * ph.value) * amp;
         });
     });
 }
@@ -191,11 +214,11 @@ Instrument flute_lead() {
             Adsr env{0.06, 0.4, 0.8, 0.35};
             double amp = env.at(t, gate);
             double vib_depth = 0.004 * std::fmin(1.0, std::fmax(0.0, t - 0.25) / 0.4);
-            double f = hz * (1.0 + vib_depth * std::sin(kTwoPi * 5.2 * t));
+            double f = hz * (1.0 + vib_depth * fast_sin(kTwoPi * 5.2 * t));
             ph.advance(f);
             double x = ph.value;
-            double tone = std::sin(kTwoPi * x) + 0.22 * std::sin(2.0 * kTwoPi * x) +
-                          0.08 * std::sin(3.0 * kTwoPi * x);
+            double tone = fast_sin(kTwoPi * x) + 0.22 * fast_sin(2.0 * kTwoPi * x) +
+                          0.08 * fast_sin(3.0 * kTwoPi * x);
             double air = breath.band(rng.next()) * (0.35 + 0.5 * std::exp(-t / 0.08));
             return (tone * 0.8 + air * 0.5) * amp * 0.55;
         });
@@ -213,7 +236,7 @@ Instrument saw_lead() {
             Adsr env{0.004, 0.25, 0.75, 0.15};
             double amp = env.at(t, gate);
             double vib = 1.0 + 0.005 * std::fmin(1.0, std::fmax(0.0, t - 0.2) / 0.3) *
-                                   std::sin(kTwoPi * 5.8 * t);
+                                   fast_sin(kTwoPi * 5.8 * t);
             double da = a.advance(hz * vib * 1.003);
             double db = b.advance(hz * vib * 0.997);
             double s = saw_at(a.value, da) * 0.6 + pulse_at(b.value, db, 0.5) * 0.4;
@@ -248,7 +271,7 @@ Instrument kick(KickSound sound) {
                 render_mono(n, out, [&](double t) {
                     double hz = settle + (sound.start_hz - settle) * std::exp(-t / 0.028);
                     ph.advance(hz);
-                    double body = std::sin(kTwoPi * ph.value) * std::exp(-t / sound.decay) *
+                    double body = fast_sin(kTwoPi * ph.value) * std::exp(-t / sound.decay) *
                                   std::fmin(1.0, t / 0.0015);
                     double snap = click.band(rng.next()) * std::exp(-t / 0.004) * sound.click;
                     return std::tanh((body + snap) * 1.4) * 0.9;
@@ -266,7 +289,7 @@ Instrument snare() {
         render_mono(n, out, [&](double t) {
             a.advance(190.0 * (1.0 + 0.4 * std::exp(-t / 0.01)));
             b.advance(330.0);
-            double tone = (std::sin(kTwoPi * a.value) + 0.5 * std::sin(kTwoPi * b.value)) *
+            double tone = (fast_sin(kTwoPi * a.value) + 0.5 * fast_sin(kTwoPi * b.value)) *
                           std::exp(-t / 0.05);
             double x = rng.next();
             double noise = (band.band(x) * 1.2 + high.high(x) * 0.4) * std::exp(-t / 0.13);
@@ -302,7 +325,7 @@ Instrument rim() {
         Svf band;
         band.set(2800.0, 3.0);
         render_mono(n, out, [&](double t) {
-            double tone = std::sin(kTwoPi * 820.0 * t) * std::exp(-t / 0.012);
+            double tone = fast_sin(kTwoPi * 820.0 * t) * std::exp(-t / 0.012);
             double tick = band.band(rng.next()) * std::exp(-t / 0.006);
             return (tone * 0.6 + tick * 1.2) * 0.6;
         });

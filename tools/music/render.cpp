@@ -9,8 +9,9 @@
 namespace music {
 namespace {
 
-constexpr double kPeakTarget = 0.8913;  // -1 dBFS
-constexpr size_t kBatch = 96;           // notes rendered together, then mixed in order
+constexpr double kPeakTarget = 0.8913;          // -1 dBFS
+constexpr size_t kBatch = 512;                  // notes rendered together, then mixed in order
+constexpr int64_t kBatchFrames = 48000 * 2000;  // about 770 MB of voices at most
 
 // Calls body(i) for i in 0..count on `threads` threads. Results must go to
 // slots of their own; the caller combines them in a fixed order.
@@ -53,28 +54,58 @@ double pump_gain(int64_t frame, int64_t beat, double depth) {
     return 1.0 - depth * (1.0 - recover) * (1.0 - recover);
 }
 
+// Splits 0..frames into one range per task and calls body(begin, end) for
+// each in parallel; every frame is handled by exactly one task.
+template <typename Body>
+void parallel_frames(int64_t frames, unsigned threads, Body&& body) {
+    constexpr int64_t kChunks = 64;
+    int64_t chunk = (frames + kChunks - 1) / kChunks;
+    parallel_for(kChunks, threads, [&](size_t c) {
+        int64_t begin = static_cast<int64_t>(c) * chunk;
+        int64_t end = std::min(frames, begin + chunk);
+        if (begin < end) {
+            body(begin, end);
+        }
+    });
+}
+
 void render_layer(const Layer& layer, int64_t loop, unsigned threads, Stereo& out) {
     std::fill(out.left.begin(), out.left.end(), 0.0f);
     std::fill(out.right.begin(), out.right.end(), 0.0f);
-    for (size_t first = 0; first < layer.notes.size(); first += kBatch) {
-        size_t count = std::min(kBatch, layer.notes.size() - first);
+    size_t first = 0;
+    while (first < layer.notes.size()) {
+        // A batch: as many notes as fit in a bounded amount of memory.
+        size_t count = 0;
+        int64_t batch_frames = 0;
+        while (first + count < layer.notes.size() && count < kBatch &&
+               batch_frames < kBatchFrames) {
+            batch_frames += layer.instrument.frames_for(layer.notes[first + count]);
+            count++;
+        }
         std::vector<Stereo> voices(count);
         parallel_for(count, threads, [&](size_t k) {
             const Note& note = layer.notes[first + k];
             voices[k] = Stereo(static_cast<size_t>(layer.instrument.frames_for(note)));
             layer.instrument.render(note, voices[k]);
         });
-        for (size_t k = 0; k < count; k++) {
-            const Note& note = layer.notes[first + k];
-            int64_t at = ((note.start % loop) + loop) % loop;
-            for (size_t i = 0; i < voices[k].frames(); i++) {
-                out.left[at] += voices[k].left[i];
-                out.right[at] += voices[k].right[i];
-                if (++at == loop) {
-                    at = 0;
+        // Each frame sums its notes in note order, whichever task does it.
+        parallel_frames(loop, threads, [&](int64_t begin, int64_t end) {
+            for (size_t k = 0; k < count; k++) {
+                const Note& note = layer.notes[first + k];
+                int64_t at = ((note.start % loop) + loop) % loop;
+                int64_t length = static_cast<int64_t>(voices[k].frames());
+                // The voice covers [at, at + length) on the circle: at most two spans.
+                for (int64_t lap = 0; lap * loop < at + length; lap++) {
+                    int64_t from = std::max(begin + lap * loop, at);
+                    int64_t to = std::min(end + lap * loop, at + length);
+                    for (int64_t f = from; f < to; f++) {
+                        out.left[f - lap * loop] += voices[k].left[f - at];
+                        out.right[f - lap * loop] += voices[k].right[f - at];
+                    }
                 }
             }
-        }
+        });
+        first += count;
     }
 }
 
@@ -251,17 +282,18 @@ RenderedTrack render_track(const Track& track, unsigned threads) {
             double rms = active_rms(layer_out);
             gain *= rms > 0.0 ? db_gain(*layer.level_db) / rms : 0.0;
         }
-        for (size_t i = 0; i < frames; i++) {
-            double g =
-                gain * pump_gain(static_cast<int64_t>(i), track.beat_frames, layer.pump_depth);
-            double l = layer_out.left[i] * g, r = layer_out.right[i] * g;
-            dry.left[i] += static_cast<float>(l);
-            dry.right[i] += static_cast<float>(r);
-            reverb_send.left[i] += static_cast<float>(l * layer.reverb_send);
-            reverb_send.right[i] += static_cast<float>(r * layer.reverb_send);
-            delay_send.left[i] += static_cast<float>(l * layer.delay_send);
-            delay_send.right[i] += static_cast<float>(r * layer.delay_send);
-        }
+        parallel_frames(loop, threads, [&](int64_t begin, int64_t end) {
+            for (int64_t i = begin; i < end; i++) {
+                double g = gain * pump_gain(i, track.beat_frames, layer.pump_depth);
+                double l = layer_out.left[i] * g, r = layer_out.right[i] * g;
+                dry.left[i] += static_cast<float>(l);
+                dry.right[i] += static_cast<float>(r);
+                reverb_send.left[i] += static_cast<float>(l * layer.reverb_send);
+                reverb_send.right[i] += static_cast<float>(r * layer.reverb_send);
+                delay_send.left[i] += static_cast<float>(l * layer.delay_send);
+                delay_send.right[i] += static_cast<float>(r * layer.delay_send);
+            }
+        });
     }
     layer_out = Stereo();
     Stereo echoes = echo(delay_send, track.delay_frames, track.delay_feedback);

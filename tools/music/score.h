@@ -45,6 +45,22 @@ struct Layer {
     double pump_depth = 0.0;  // sidechain-style dip on every beat
 };
 
+// Adds a note, or, when the same pitch is still held up to `start` (within
+// `slack` frames), lengthens that note instead: common tones of successive
+// chords keep ringing, as a player holding them would.
+inline void hold_or_add(Layer& layer, const Note& note, int64_t slack) {
+    for (auto it = layer.notes.rbegin(); it != layer.notes.rend(); ++it) {
+        if (it->start + it->length + slack < note.start) {
+            break;
+        }
+        if (it->pitch == note.pitch && it->start + it->length <= note.start) {
+            it->length = note.start + note.length - it->start;
+            return;
+        }
+    }
+    layer.notes.push_back(note);
+}
+
 struct Track {
     int64_t loop_frames = 0;
     int64_t lead_in_frames = 0;
