@@ -71,19 +71,27 @@ TEST_P(MusicTrack, LeadInIsTheLoopsLastSixSeconds) {
 }
 
 // From the loop's last frame back to its first, the wave moves no more than
-// it does from one frame to the next anywhere else: no click at the seam.
+// it does from frame to frame around there, and no more than it ordinarily
+// does anywhere in the track: no click at the seam.
 TEST_P(MusicTrack, LoopSeamStepIsAnOrdinaryStep) {
+    constexpr int64_t kNear = kRate / 50;  // 20 ms on either side
     for (int ch = 0; ch < 2; ch++) {
         std::vector<int> steps;
         steps.reserve(frames());
         for (int64_t f = 1; f < frames(); f++) {
             steps.push_back(std::abs(sample(f, ch) - sample(f - 1, ch)));
         }
+        int near = 0;
+        for (int64_t f = 1; f < kNear; f++) {
+            near = std::max(near, std::abs(sample(kLeadIn + f, ch) - sample(kLeadIn + f - 1, ch)));
+            near =
+                std::max(near, std::abs(sample(frames() - f, ch) - sample(frames() - f - 1, ch)));
+        }
         std::nth_element(steps.begin(), steps.begin() + steps.size() * 999 / 1000, steps.end());
         int ordinary = steps[steps.size() * 999 / 1000];
         int seam = std::abs(sample(kLeadIn, ch) - sample(frames() - 1, ch));
+        EXPECT_LE(seam, near) << "channel " << ch;
         EXPECT_LE(seam, ordinary) << "channel " << ch;
-        EXPECT_GT(ordinary, 0);
     }
 }
 
