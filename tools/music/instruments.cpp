@@ -111,7 +111,7 @@ Instrument bell() {
         render_mono(n, out, [&](double t) {
             double amp = ring.next() * std::fmin(1.0, t / 0.002);
             double index = 1.6 * bright.next() + 0.3;
-            double mod = fast_sin(kTwoPi * hz * 3.5 * t) * index;
+            double mod = fast_sin(kTwoPi * hz * 4.0 * t) * index;
             double body = fast_sin(kTwoPi * hz * t + mod);
             double shimmer = fast_sin(kTwoPi * hz * 2.0 * t) * 0.25 * shine.next();
             return (body + shimmer) * amp * 0.5;
