@@ -252,7 +252,29 @@ TEST(CalmVorbisCopy, DecodesToTheCalmTrack) {
     EXPECT_EQ(u32(ogg, header + 12), 48000u);   // sample rate
     EXPECT_EQ(u32(ogg, header + 20), 192000u);  // nominal bit rate
 
+    // Every page carries the build's fixed stream serial number, so a second
+    // encode of the same track gives the same bytes.
+    constexpr uint32_t kSerial = 1718185583;
+    size_t pages = 0;
+    for (size_t at = 0; at + 27 <= ogg.size(); pages++) {
+        ASSERT_EQ(std::string(ogg.begin() + at, ogg.begin() + at + 4), "OggS") << "page " << pages;
+        EXPECT_EQ(u32(ogg, at + 14), kSerial) << "page " << pages;
+        size_t body = 0;
+        for (size_t i = 0; i < ogg[at + 26]; i++) {
+            body += ogg[at + 27 + i];
+        }
+        at += 27 + ogg[at + 26] + body;
+    }
+    EXPECT_GT(pages, 100u);
+
     TempDir dir;
+    auto again = dir.path / "again.ogg";
+    ASSERT_EQ(run(std::string(KEZO_OGGENC) + " --quiet --bitrate 192 --serial " +
+                  std::to_string(kSerial) + " --output " + again.string() + " " +
+                  content_path("fresh_powder_loop_3min.wav")),
+              0);
+    EXPECT_TRUE(read_bytes(again.string()) == ogg);
+
     auto raw = dir.path / "calm.raw";
     ASSERT_EQ(run(std::string(KEZO_OGGDEC) + " --quiet --raw --output " + raw.string() + " " +
                   content_path("fresh_powder_loop_3min.ogg")),

@@ -36,7 +36,7 @@ struct Block {
 const std::array<Block, 8> kBlocks{{
     {true, false, 0, false, true, false},
     {true, true, 1, false, true, false},
-    {true, true, 2, false, true, true},
+    {true, true, 2, false, true, false},
     {false, false, 0, false, false, true},
     {true, true, 1, true, true, false},
     {true, true, 2, false, true, false},
