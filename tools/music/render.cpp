@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kPeakTarget = 0.8913;          // -1 dBFS
 constexpr size_t kBatch = 512;                  // notes rendered together, then mixed in order
-constexpr int64_t kBatchFrames = 48000 * 2000;  // about 770 MB of voices at most
+constexpr int64_t kBatchFrames = 48000 * 1200;  // about 460 MB of voices at most
 
 // Calls body(i) for i in 0..count on `threads` threads. Results must go to
 // slots of their own; the caller combines them in a fixed order.
