@@ -242,6 +242,7 @@ struct Writer {
         track.delay_feedback = 0.38;
         track.compress_threshold_db = -12.0;
         track.compress_ratio = 2.0;
+        track.limit_db = 1.5;
         auto put = [&](Layer& l, double level, double reverb, double delay) {
             l.level_db = level;
             l.reverb_send = reverb;
