@@ -374,7 +374,6 @@ RenderedTrack render_track(const Track& track, unsigned threads) {
         return static_cast<int16_t>(std::clamp(s, -32767.0, 32767.0));
     };
     RenderedTrack result;
-    result.peak_db = 20.0 * std::log10(kPeakTarget);
     int64_t lead = track.lead_in_frames;
     result.samples.resize(static_cast<size_t>(lead + loop) * 2);
     for (int64_t f = 0; f < lead + loop; f++) {
