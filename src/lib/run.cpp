@@ -5,11 +5,15 @@
 
 #include <webkit2/webkit2.h>
 
+#include "app/window/life_cycle.h"
 #include "lib/env_workarounds.h"
+#include "lib/setup.h"
 #include "lib/startup_config.h"
 #include "lib/startup_values.h"
 #include "vessa/application.h"
 #include "vessa/log.h"
+#include "vessa/single_instance.h"
+#include "vessa/window_state.h"
 
 namespace kezo {
 
@@ -54,19 +58,39 @@ void run() {
     WindowEventContext window_event{main_window_shown, values->restore, values->hide_on_close};
     RunEventContext run_event{values->restore};
     SecondInstanceContext second_instance{main_window_shown, values->multi_window};
-    (void)page_load;
-    (void)setup;
-    (void)window_event;
-    (void)run_event;
-    (void)second_instance;
 
     // Plug-ins, in this order: window-state persistence, sign-in loopback,
     // HTTP fetch, shell open, notifications, opener, and single instance
     // unless several instances are allowed.
     vessa::Builder builder;
+    vessa::WindowStateOptions window_state;
+    window_state.flags = values->start_fullscreen
+                             ? vessa::kStateFullscreen
+                             : vessa::kStateSize | vessa::kStatePosition | vessa::kStateMaximized |
+                                   vessa::kStateDecorations;
+    window_state.filter = &is_window_state_tracked;
+    builder.plugin(vessa::window_state_plugin(std::move(window_state)));
+    if (!values->multi_instance) {
+        builder.plugin(vessa::single_instance_plugin(
+            [second_instance](vessa::App& app, const std::vector<std::string>& arguments,
+                              const std::string& cwd) {
+                on_second_instance(second_instance, app, arguments, cwd);
+            }));
+    }
 
     // Handlers, in this order: page load, command dispatcher, setup hook,
     // window events.
+    builder.on_page_load([page_load](vessa::App& app, const vessa::WindowHandle& webview,
+                                     const vessa::PageLoadEvent& event) {
+        on_page_load(page_load, app, webview, event);
+    });
+    builder.setup([setup = std::move(setup)](vessa::App& app) mutable {
+        return setup_app(app, std::move(setup));
+    });
+    builder.on_window_event([window_event](vessa::App& app, const vessa::WindowHandle& window,
+                                           vessa::WindowEvent& event) {
+        on_window_event(window_event, app, window, event);
+    });
 
     Result<std::unique_ptr<vessa::App>> app = builder.build(config->app);
     if (!app) {
@@ -74,7 +98,9 @@ void run() {
                      app.error().c_str());
         std::exit(1);
     }
-    app.value()->run([](vessa::App&, vessa::RunEvent) {});
+    app.value()->run([run_event](vessa::App& app, vessa::RunEvent event) {
+        on_run_event(run_event, app, event);
+    });
 }
 
 }  // namespace kezo
