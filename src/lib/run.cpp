@@ -40,9 +40,24 @@ void run() {
         stop_abnormally(config.error());
     }
 
+    run_application(std::move(config).value());
+}
+
+void run_application(StartupConfig config, RunHooks hooks) {
+    Result<BuiltApplication> built = build_application(std::move(config), std::move(hooks));
+    if (!built) {
+        std::fprintf(stderr, "[Kezo] A fatal error occurred while building the application: %s\n",
+                     built.error().c_str());
+        std::exit(1);
+    }
+    built->app->run(std::move(built->on_run_event));
+}
+
+Result<BuiltApplication> build_application(StartupConfig startup, RunHooks hooks) {
+    Result<StartupConfig> config(std::move(startup));
     Result<StartupValues> values = derive_startup_values(config->kezo);
     if (!values) {
-        stop_abnormally(values.error());
+        return failure<BuiltApplication>(values.error());
     }
     MainWindowShown main_window_shown = make_main_window_shown();
 
@@ -91,16 +106,24 @@ void run() {
                                            vessa::WindowEvent& event) {
         on_window_event(window_event, app, window, event);
     });
+    for (vessa::WebContextSetup& context_setup : hooks.web_context_setups) {
+        builder.web_context_setup(std::move(context_setup));
+    }
 
     Result<std::unique_ptr<vessa::App>> app = builder.build(config->app);
     if (!app) {
-        std::fprintf(stderr, "[Kezo] A fatal error occurred while building the application: %s\n",
-                     app.error().c_str());
-        std::exit(1);
+        return failure<BuiltApplication>(app.error());
     }
-    app.value()->run([run_event](vessa::App& app, vessa::RunEvent event) {
+    BuiltApplication built;
+    built.app = std::move(app).value();
+    built.on_run_event = [run_event, on_ready = std::move(hooks.on_ready)](vessa::App& app,
+                                                                          vessa::RunEvent event) {
         on_run_event(run_event, app, event);
-    });
+        if (event == vessa::RunEvent::Ready && on_ready) {
+            on_ready(app);
+        }
+    };
+    return built;
 }
 
 }  // namespace kezo

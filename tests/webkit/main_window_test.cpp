@@ -1,0 +1,175 @@
+// The main window, its web view and popups, against the real start-up and
+// WebKitGTK: one application for the whole program, as in the real one.
+
+#include <chrono>
+#include <set>
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include "app/window/life_cycle.h"
+#include "app/window/window_builder.h"
+#include "support.h"
+
+namespace kezo {
+namespace {
+
+using testing::page_json;
+using testing::wait_until;
+
+vessa::App* g_app = nullptr;
+std::chrono::steady_clock::time_point g_started;
+
+vessa::WindowHandle main_window() {
+    std::optional<vessa::WindowHandle> window = g_app->window("kezo");
+    EXPECT_TRUE(window);
+    return window.value_or(vessa::WindowHandle());
+}
+
+// A further window from a changed configuration, without the counter.
+vessa::WindowHandle extra_window(const std::string& label,
+                                 const std::function<void(WindowConfig&)>& change) {
+    StartupConfig config = testing::test_config();
+    change(config.kezo.windows.front());
+    WindowRequest request;
+    request.start_address = config.kezo.windows.front().url;
+    request.label = label;
+    Result<vessa::WindowHandle> window =
+        build_webview_window(*g_app, config.kezo, config.app, std::move(request));
+    EXPECT_TRUE(window) << (window ? "" : window.error());
+    return window ? window.value() : vessa::WindowHandle();
+}
+
+bool finished_loading(const vessa::WindowHandle& window) {
+    auto view = window.webview();
+    return view && !webkit_web_view_is_loading(view.get()) &&
+           webkit_web_view_get_uri(view.get()) != nullptr;
+}
+
+TEST(MainWindow, IsHiddenUntilTheStartPageHasLoadedThenShown) {
+    // Set up in main(): no event has been handled yet, so nothing loaded.
+    vessa::WindowHandle window = main_window();
+    EXPECT_EQ(window.is_visible(), std::optional(false));
+    ASSERT_TRUE(wait_until([&] { return window.is_visible().value_or(false); }, 10000));
+    auto elapsed = std::chrono::steady_clock::now() - g_started;
+    EXPECT_LT(elapsed, std::chrono::milliseconds(2900)) << "shown by the fallback, not the load";
+    EXPECT_EQ(window.url(), std::optional<std::string>("kezotest://localhost/index.html"));
+}
+
+TEST(MainWindow, OpensAtTheClampedSizeWithTheConfiguredTitle) {
+    vessa::WindowHandle window = main_window();
+    auto view = window.webview();
+    ASSERT_TRUE(wait_until([&] {
+        return gtk_widget_get_allocated_width(GTK_WIDGET(view.get())) > 1 &&
+               window.is_visible().value_or(false);
+    }));
+    // Configured 1200 by 780 on the 1366 by 768 screen: 40 pixels stay free.
+    EXPECT_EQ(gtk_widget_get_allocated_width(GTK_WIDGET(view.get())), 1200);
+    EXPECT_EQ(gtk_widget_get_allocated_height(GTK_WIDGET(view.get())), 728);
+    EXPECT_EQ(window.title(), std::optional<std::string>("Ombel Hollen"));
+}
+
+TEST(MainWindow, MinimumSizeComesFromTheConfigurationNotTheClampedSize) {
+    vessa::WindowHandle window = extra_window("kezo-min", [](WindowConfig& w) {
+        w.min_width = 0;
+        w.min_height = 500;
+    });
+    int width = 0;
+    int height = 0;
+    gtk_widget_get_size_request(GTK_WIDGET(window.webview().get()), &width, &height);
+    EXPECT_EQ(width, 1200);
+    EXPECT_EQ(height, 500);
+    window.close();
+
+    vessa::WindowHandle plain = extra_window("kezo-nomin", [](WindowConfig&) {});
+    gtk_widget_get_size_request(GTK_WIDGET(plain.webview().get()), &width, &height);
+    EXPECT_EQ(width, -1);
+    EXPECT_EQ(height, -1);
+    plain.close();
+}
+
+TEST(MainWindow, PageSeesTheWindowConfigurationWithSiteStylesOn) {
+    vessa::WindowHandle window = main_window();
+    ASSERT_TRUE(wait_until([&] { return finished_loading(window); }));
+    std::optional<std::string> json = page_json(window.webview().get(), "return window.kezoConfig;");
+    ASSERT_TRUE(json);
+    nlohmann::json config = nlohmann::json::parse(*json);
+    EXPECT_EQ(config.size(), 31u);
+    EXPECT_EQ(config["site_styles"], true);
+    EXPECT_EQ(config["title"], "Ombel Hollen");
+    EXPECT_EQ(config["width"], 1200.0);
+
+    vessa::WindowHandle off = extra_window("kezo-styles", [](WindowConfig& w) {
+        w.site_styles = false;
+    });
+    ASSERT_TRUE(wait_until([&] { return finished_loading(off); }));
+    EXPECT_EQ(page_json(off.webview().get(), "return window.kezoConfig.site_styles;"),
+              std::optional<std::string>("true"));
+    off.close();
+}
+
+TEST(MainWindow, BlankPopupKeepsWhatTheOpenerWritesAndItsTitle) {
+    vessa::WindowHandle window = main_window();
+    ASSERT_TRUE(wait_until([&] { return finished_loading(window); }));
+    std::optional<std::string> opened = page_json(window.webview().get(), R"(
+        const popup = window.open("about:blank");
+        if (!popup) return "refused";
+        popup.document.open();
+        popup.document.write("<title>Scores</title><p id=w>written by the opener</p>");
+        popup.document.close();
+        return "opened";)");
+    ASSERT_EQ(opened, std::optional<std::string>("\"opened\""));
+    std::optional<vessa::WindowHandle> popup;
+    ASSERT_TRUE(wait_until([&] { return (popup = g_app->window("kezo-popup-1")).has_value(); }));
+    EXPECT_EQ(popup->is_visible(), std::optional(true));
+    ASSERT_TRUE(wait_until([&] { return popup->title() == std::optional<std::string>("Scores"); }))
+        << popup->title().value_or("(none)");
+    EXPECT_EQ(page_json(popup->webview().get(), "return document.getElementById('w').textContent;"),
+              std::optional<std::string>("\"written by the opener\""));
+    EXPECT_FALSE(is_window_state_tracked(popup->label()));
+    popup->close();
+}
+
+TEST(MainWindow, ExternalAddressOpensNothingWhileNewWindowIsOff) {
+    vessa::WindowHandle window = main_window();
+    ASSERT_TRUE(wait_until([&] { return finished_loading(window); }));
+    std::set<std::string> before;
+    for (const vessa::WindowHandle& each : g_app->windows().all()) {
+        before.insert(each.label());
+    }
+    std::optional<std::string> opened = page_json(
+        window.webview().get(), "return window.open('https://example.invalid/page') === null;");
+    EXPECT_EQ(opened, std::optional<std::string>("true"));
+    testing::pump_for(300);
+    for (const vessa::WindowHandle& each : g_app->windows().all()) {
+        EXPECT_TRUE(before.count(each.label())) << "new window " << each.label();
+    }
+}
+
+TEST(MainWindow, FinishedBlankLoadsRevealNoFurtherWindow) {
+    vessa::WindowHandle window = extra_window("kezo-late", [](WindowConfig&) {});
+    PageLoadContext context{make_main_window_shown(), false, false};
+    for (const char* blank : {"about:blank", "ABOUT:blank"}) {
+        on_page_load(context, *g_app, window,
+                     {vessa::PageLoadEvent::Kind::Finished, blank});
+        EXPECT_EQ(window.is_visible(), std::optional(false)) << blank;
+    }
+    on_page_load(context, *g_app, window,
+                 {vessa::PageLoadEvent::Kind::Started, "kezotest://localhost/index.html"});
+    EXPECT_EQ(window.is_visible(), std::optional(false));
+    on_page_load(context, *g_app, window,
+                 {vessa::PageLoadEvent::Kind::Finished, "kezotest://localhost/index.html"});
+    EXPECT_EQ(window.is_visible(), std::optional(true));
+    window.close();
+}
+
+}  // namespace
+}  // namespace kezo
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    kezo::g_started = std::chrono::steady_clock::now();
+    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config());
+    return RUN_ALL_TESTS();
+}
