@@ -132,6 +132,8 @@ kezo::Status WindowHandle::close() const {
     if (!window) {
         return kezo::failure(window.error());
     }
+    // A window that was never shown has no native window to ask yet.
+    gtk_widget_realize(GTK_WIDGET(window->get()));
     gtk_window_close(window->get());
     return kezo::success();
 }

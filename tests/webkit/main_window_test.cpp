@@ -91,7 +91,8 @@ TEST(MainWindow, MinimumSizeComesFromTheConfigurationNotTheClampedSize) {
 TEST(MainWindow, PageSeesTheWindowConfigurationWithSiteStylesOn) {
     vessa::WindowHandle window = main_window();
     ASSERT_TRUE(wait_until([&] { return finished_loading(window); }));
-    std::optional<std::string> json = page_json(window.webview().get(), "return window.kezoConfig;");
+    std::optional<std::string> json =
+        page_json(window.webview().get(), "return window.kezoConfig;");
     ASSERT_TRUE(json);
     nlohmann::json config = nlohmann::json::parse(*json);
     EXPECT_EQ(config.size(), 31u);
@@ -99,9 +100,8 @@ TEST(MainWindow, PageSeesTheWindowConfigurationWithSiteStylesOn) {
     EXPECT_EQ(config["title"], "Ombel Hollen");
     EXPECT_EQ(config["width"], 1200.0);
 
-    vessa::WindowHandle off = extra_window("kezo-styles", [](WindowConfig& w) {
-        w.site_styles = false;
-    });
+    vessa::WindowHandle off =
+        extra_window("kezo-styles", [](WindowConfig& w) { w.site_styles = false; });
     ASSERT_TRUE(wait_until([&] { return finished_loading(off); }));
     EXPECT_EQ(page_json(off.webview().get(), "return window.kezoConfig.site_styles;"),
               std::optional<std::string>("true"));
@@ -150,8 +150,7 @@ TEST(MainWindow, FinishedBlankLoadsRevealNoFurtherWindow) {
     vessa::WindowHandle window = extra_window("kezo-late", [](WindowConfig&) {});
     PageLoadContext context{make_main_window_shown(), false, false};
     for (const char* blank : {"about:blank", "ABOUT:blank"}) {
-        on_page_load(context, *g_app, window,
-                     {vessa::PageLoadEvent::Kind::Finished, blank});
+        on_page_load(context, *g_app, window, {vessa::PageLoadEvent::Kind::Finished, blank});
         EXPECT_EQ(window.is_visible(), std::optional(false)) << blank;
     }
     on_page_load(context, *g_app, window,

@@ -73,7 +73,8 @@ inline void register_test_scheme(WebKitWebContext* context) {
 // Runs the main loop until `done` holds or the time is up; gives `done`.
 inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-    guint tick = g_timeout_add(10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
+    guint tick = g_timeout_add(
+        10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
     bool ok = done();
     while (!ok && std::chrono::steady_clock::now() < deadline) {
         g_main_context_iteration(nullptr, TRUE);
@@ -100,9 +101,8 @@ inline std::optional<std::string> page_json(WebKitWebView* view, const std::stri
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* out = static_cast<Answer*>(data);
             GError* error = nullptr;
-            JSCValue* value =
-                webkit_web_view_call_async_javascript_function_finish(WEBKIT_WEB_VIEW(source),
-                                                                      result, &error);
+            JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
+                WEBKIT_WEB_VIEW(source), result, &error);
             if (value != nullptr) {
                 char* json = jsc_value_to_json(value, 0);
                 out->json = json != nullptr ? json : "undefined";
