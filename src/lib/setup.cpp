@@ -24,12 +24,12 @@ Result<std::string> origin_pattern(const std::string& url) {
     }
     std::string scheme = g_uri_get_scheme(uri);
     const char* host_text = g_uri_get_host(uri);
+    std::string host = host_text != nullptr ? host_text : "";
     int port = g_uri_get_port(uri);
     g_uri_unref(uri);
-    if (host_text == nullptr || *host_text == '\0') {
+    if (host.empty()) {
         return failure<std::string>("Remote IPC requires a hostname");
     }
-    std::string host(host_text);
     if ((scheme != "http" && scheme != "https") ||
         host.find_first_of("*?(){}\\") != std::string::npos) {
         return failure<std::string>("Remote IPC requires a literal HTTP or HTTPS origin");
