@@ -6,6 +6,9 @@
 #include <webkit2/webkit2.h>
 
 #include "app/window/life_cycle.h"
+#include "context/built_in.h"
+#include "context/generate_context.h"
+#include "context/permissions.h"
 #include "lib/env_workarounds.h"
 #include "lib/setup.h"
 #include "lib/startup_config.h"
@@ -40,11 +43,15 @@ void run() {
         stop_abnormally(config.error());
     }
 
-    run_application(std::move(config).value());
+    // The application context is built on a thread of its own with a large stack.
+    vessa::Context context = generate_context_on_thread(context::built_in_assets());
+
+    run_application(std::move(config).value(), std::move(context));
 }
 
-void run_application(StartupConfig config, RunHooks hooks) {
-    Result<BuiltApplication> built = build_application(std::move(config), std::move(hooks));
+void run_application(StartupConfig config, vessa::Context context, RunHooks hooks) {
+    Result<BuiltApplication> built =
+        build_application(std::move(config), std::move(context), std::move(hooks));
     if (!built) {
         std::fprintf(stderr, "[Kezo] A fatal error occurred while building the application: %s\n",
                      built.error().c_str());
@@ -53,7 +60,8 @@ void run_application(StartupConfig config, RunHooks hooks) {
     built->app->run(std::move(built->on_run_event));
 }
 
-Result<BuiltApplication> build_application(StartupConfig startup, RunHooks hooks) {
+Result<BuiltApplication> build_application(StartupConfig startup, vessa::Context context,
+                                           RunHooks hooks) {
     Result<StartupConfig> config(std::move(startup));
     Result<StartupValues> values = derive_startup_values(config->kezo);
     if (!values) {
@@ -93,8 +101,16 @@ Result<BuiltApplication> build_application(StartupConfig startup, RunHooks hooks
             }));
     }
 
-    // Handlers, in this order: page load, command dispatcher, setup hook,
-    // window events.
+    // Page calls are checked against the resolved permission tables.
+    Result<vessa::PermissionTables> permissions = build_permission_tables();
+    if (!permissions) {
+        return failure<BuiltApplication>(permissions.error());
+    }
+    builder.permissions(
+        std::make_shared<const vessa::PermissionTables>(std::move(permissions).value()));
+
+    // Handlers, in this order: page load, command dispatcher (joins the page
+    // bridge through Builder::invoke_handler), setup hook, window events.
     builder.on_page_load([page_load](vessa::App& app, const vessa::WindowHandle& webview,
                                      const vessa::PageLoadEvent& event) {
         on_page_load(page_load, app, webview, event);
@@ -110,14 +126,14 @@ Result<BuiltApplication> build_application(StartupConfig startup, RunHooks hooks
         builder.web_context_setup(std::move(context_setup));
     }
 
-    Result<std::unique_ptr<vessa::App>> app = builder.build(config->app);
+    Result<std::unique_ptr<vessa::App>> app = builder.build(config->app, std::move(context));
     if (!app) {
         return failure<BuiltApplication>(app.error());
     }
     BuiltApplication built;
     built.app = std::move(app).value();
     built.on_run_event = [run_event, on_ready = std::move(hooks.on_ready)](vessa::App& app,
-                                                                          vessa::RunEvent event) {
+                                                                           vessa::RunEvent event) {
         on_run_event(run_event, app, event);
         if (event == vessa::RunEvent::Ready && on_ready) {
             on_ready(app);

@@ -6,6 +6,7 @@
 
 #include "lib/startup_config.h"
 #include "vessa/application.h"
+#include "vessa/context.h"
 
 namespace kezo {
 
@@ -21,7 +22,8 @@ struct RunHooks {
 
 // Start-up from the parsed configuration on: plug-ins, handlers, the
 // application and its event loop.
-[[noreturn]] void run_application(StartupConfig config, RunHooks hooks = {});
+[[noreturn]] void run_application(StartupConfig config, vessa::Context context,
+                                  RunHooks hooks = {});
 
 struct BuiltApplication {
     std::unique_ptr<vessa::App> app;
@@ -29,6 +31,7 @@ struct BuiltApplication {
 };
 
 // The application as `run_application` builds it, not yet running.
-Result<BuiltApplication> build_application(StartupConfig config, RunHooks hooks);
+Result<BuiltApplication> build_application(StartupConfig config, vessa::Context context,
+                                           RunHooks hooks);
 
 }  // namespace kezo

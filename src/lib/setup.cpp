@@ -5,6 +5,7 @@
 
 #include <gtk/gtk.h>
 
+#include "app/invoke/download_state.h"
 #include "app/window/life_cycle.h"
 #include "app/window/window_builder.h"
 #include "lib/color_scheme.h"
@@ -82,7 +83,8 @@ Status setup_app(vessa::App& app, SetupContext context) {
         return failure(patterns.error());
     }
 
-    // Shared state. The download issue registers its DownloadState here, first.
+    // Shared state.
+    app.manage(std::make_shared<DownloadState>());
     auto windows = std::make_shared<MultiWindowState>();
     windows->app_config = context.app_config;
     windows->kezo_config = clone_kezo_config(context.kezo_config);

@@ -5,25 +5,11 @@
 
 #include <glib-unix.h>
 
+#include "vessa/page_bridge.h"
+#include "vessa/page_protocol.h"
 #include "vessa/timers.h"
 
 namespace vessa {
-
-namespace {
-
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer) noexcept {
-    WebKitWebView* view = webkit_download_get_web_view(download);
-    if (view == nullptr) {
-        return;
-    }
-    auto* handler = static_cast<std::function<void(WebKitDownload*)>*>(
-        g_object_get_data(G_OBJECT(view), kDownloadHandlerKey));
-    if (handler != nullptr && *handler) {
-        (*handler)(download);
-    }
-}
-
-}  // namespace
 
 Builder& Builder::plugin(Plugin plugin) {
     plugins_.push_back(std::move(plugin));
@@ -50,6 +36,16 @@ Builder& Builder::web_context_setup(WebContextSetup setup) {
     return *this;
 }
 
+Builder& Builder::invoke_handler(CommandHandler handler) {
+    invoke_handler_ = std::move(handler);
+    return *this;
+}
+
+Builder& Builder::permissions(std::shared_ptr<const PermissionTables> permissions) {
+    permissions_ = std::move(permissions);
+    return *this;
+}
+
 std::vector<std::string> Builder::plugin_names() const {
     std::vector<std::string> names;
     for (const Plugin& plugin : plugins_) {
@@ -58,7 +54,7 @@ std::vector<std::string> Builder::plugin_names() const {
     return names;
 }
 
-kezo::Result<std::unique_ptr<App>> Builder::build(AppConfig config) {
+kezo::Result<std::unique_ptr<App>> Builder::build(AppConfig config, Context context) {
     if (!g_application_id_is_valid(config.identifier.c_str())) {
         return kezo::failure<std::unique_ptr<App>>("invalid application identifier `" +
                                                    config.identifier + "`");
@@ -70,17 +66,20 @@ kezo::Result<std::unique_ptr<App>> Builder::build(AppConfig config) {
     if (!application) {
         return kezo::failure<std::unique_ptr<App>>("the GTK application could not be created");
     }
-    std::unique_ptr<App> app(
-        new App(std::move(config), std::move(application), std::move(plugins_), std::move(setup_)));
+    std::unique_ptr<App> app(new App(std::move(config), std::move(context), std::move(application),
+                                     std::move(plugins_), std::move(setup_)));
     app->page_load_ = std::move(page_load_);
     app->window_event_ = std::move(window_event_);
     app->web_context_setups_ = std::move(web_context_setups_);
+    app->invoke_handler_ = std::move(invoke_handler_);
+    app->permissions_ = std::move(permissions_);
     return app;
 }
 
-App::App(AppConfig config, GObjectPtr<GtkApplication> application, std::vector<Plugin> plugins,
-         SetupHook setup)
+App::App(AppConfig config, Context context, GObjectPtr<GtkApplication> application,
+         std::vector<Plugin> plugins, SetupHook setup)
     : config_(std::move(config)),
+      context_(std::move(context)),
       application_(std::move(application)),
       plugins_(std::move(plugins)),
       setup_(std::move(setup)) {
@@ -93,10 +92,6 @@ App::~App() {
         g_source_remove(source);
     }
     g_signal_handlers_disconnect_by_data(application_.get(), this);
-    for (auto& [key, context] : web_contexts_) {
-        g_signal_handlers_disconnect_by_func(context.get(), (gpointer)&on_download_started,
-                                             nullptr);
-    }
 }
 
 void App::on_startup(GApplication*, gpointer self) {
@@ -256,7 +251,9 @@ kezo::Result<WebKitWebContext*> App::web_context(const std::string& data_dir, bo
             webkit_web_context_get_cookie_manager(context.get()), cookies.c_str(),
             WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
     }
-    g_signal_connect(context.get(), "download-started", G_CALLBACK(&on_download_started), nullptr);
+    if (context_.assets) {
+        register_page_protocol(context.get(), context_.assets);
+    }
     for (WebContextSetup& setup : web_context_setups_) {
         setup(context.get());
     }
@@ -279,6 +276,18 @@ void App::add_exit_listener(ExitListener listener) {
 
 void App::attach_webview(WebKitWebView* view, WebKitUserContentManager* manager,
                          const std::string& label) {
+    if (permissions_) {
+        PageBridgeConfig bridge;
+        bridge.window_label = label;
+        bridge.webview_label = label;
+        bridge.permissions = permissions_;
+        // Without a dispatcher every application command is unknown.
+        bridge.app_handler = invoke_handler_ ? invoke_handler_ : [](Invocation&) { return false; };
+        if (kezo::Status attached = PageBridge::attach(view, std::move(bridge)); !attached) {
+            std::fprintf(stderr, "[Kezo] The page bridge could not attach to %s: %s\n",
+                         label.c_str(), attached.error().c_str());
+        }
+    }
     for (WebviewAttacher& attacher : webview_attachers_) {
         attacher(*this, view, manager, label);
     }

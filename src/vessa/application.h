@@ -15,16 +15,16 @@
 
 #include "util/result.h"
 #include "vessa/app_config.h"
+#include "vessa/context.h"
 #include "vessa/gobject_ptr.h"
+#include "vessa/invocation.h"
+#include "vessa/permissions.h"
 #include "vessa/registry.h"
 #include "vessa/window.h"
 
 namespace vessa {
 
 class App;
-
-// Where a web view keeps its download handler, a std::function<void(WebKitDownload*)>.
-inline constexpr char kDownloadHandlerKey[] = "vessa-download-handler";
 
 enum class RunEvent {
     // The event loop has started and the setup hook has run.
@@ -64,11 +64,15 @@ class Builder {
     Builder& on_window_event(WindowEventHandler handler);
     // Runs on every web context the shell makes (custom schemes go here).
     Builder& web_context_setup(WebContextSetup setup);
+    // The page bridge: calls from pages are checked against `permissions` and
+    // the application's commands handed to `handler`.
+    Builder& invoke_handler(CommandHandler handler);
+    Builder& permissions(std::shared_ptr<const PermissionTables> permissions);
 
     // Plug-in names in the order they were registered.
     std::vector<std::string> plugin_names() const;
 
-    kezo::Result<std::unique_ptr<App>> build(AppConfig config);
+    kezo::Result<std::unique_ptr<App>> build(AppConfig config, Context context);
 
   private:
     std::vector<Plugin> plugins_;
@@ -76,6 +80,8 @@ class Builder {
     PageLoadHandler page_load_;
     WindowEventHandler window_event_;
     std::vector<WebContextSetup> web_context_setups_;
+    CommandHandler invoke_handler_;
+    std::shared_ptr<const PermissionTables> permissions_;
 };
 
 class App {
@@ -85,6 +91,8 @@ class App {
     App& operator=(const App&) = delete;
 
     const AppConfig& config() const { return config_; }
+    // The generated application context, for the application's whole life.
+    const Context& context() const { return context_; }
     GtkApplication* gtk() const { return application_.get(); }
 
     // Runs the event loop and ends the process with the exit code asked for.
@@ -149,8 +157,8 @@ class App {
 
   private:
     friend class Builder;
-    App(AppConfig config, GObjectPtr<GtkApplication> application, std::vector<Plugin> plugins,
-        SetupHook setup);
+    App(AppConfig config, Context context, GObjectPtr<GtkApplication> application,
+        std::vector<Plugin> plugins, SetupHook setup);
     void apply_theme(std::optional<Theme> theme);
 
     static void on_startup(GApplication* application, gpointer self);
@@ -159,6 +167,7 @@ class App {
     void start() noexcept;
 
     AppConfig config_;
+    Context context_;
     GObjectPtr<GtkApplication> application_;
     std::vector<Plugin> plugins_;
     SetupHook setup_;
@@ -170,6 +179,8 @@ class App {
     PageLoadHandler page_load_;
     WindowEventHandler window_event_;
     std::vector<WebContextSetup> web_context_setups_;
+    CommandHandler invoke_handler_;
+    std::shared_ptr<const PermissionTables> permissions_;
     std::vector<WebviewAttacher> webview_attachers_;
     std::vector<WindowListener> window_listeners_;
     std::vector<ExitListener> exit_listeners_;

@@ -29,10 +29,6 @@ void delete_handlers(gpointer data) noexcept {
     delete handlers_of(data);
 }
 
-void delete_download_handler(gpointer data) noexcept {
-    delete static_cast<std::function<void(WebKitDownload*)>*>(data);
-}
-
 GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) noexcept {
     ViewHandlers* handlers = handlers_of(data);
     if (!handlers->new_window) {
@@ -216,10 +212,6 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_document_title_changed(
     title_changed_ = std::move(handler);
     return *this;
 }
-WebviewWindowBuilder& WebviewWindowBuilder::on_download(DownloadHandler handler) {
-    download_ = std::move(handler);
-    return *this;
-}
 WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler handler) {
     navigation_ = std::move(handler);
     return *this;
@@ -233,16 +225,8 @@ kezo::Result<WindowHandle> WebviewWindowBuilder::build(App& app) {
         return kezo::failure<WindowHandle>("a window with label `" + label_ + "` already exists");
     }
 
+    // Every web view has a user-content manager of its own.
     auto manager = GObjectPtr<WebKitUserContentManager>::adopt(webkit_user_content_manager_new());
-    for (const Script& script : scripts_) {
-        WebKitUserScript* user_script = webkit_user_script_new(
-            script.source.c_str(),
-            script.frames == ScriptFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
-                                               : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(manager.get(), user_script);
-        webkit_user_script_unref(user_script);
-    }
 
     auto settings = GObjectPtr<WebKitSettings>::adopt(webkit_settings_new());
     webkit_settings_set_javascript_can_open_windows_automatically(settings.get(), TRUE);
@@ -268,9 +252,17 @@ kezo::Result<WindowHandle> WebviewWindowBuilder::build(App& app) {
     }
     WebKitWebView* view = WEBKIT_WEB_VIEW(view_widget);
 
-    // The page bridge and anything else that works per web view attaches here,
-    // before the first page can run.
+    // The page bridge attaches here, before any other script is added.
     app.attach_webview(view, manager.get(), label_);
+    for (const Script& script : scripts_) {
+        WebKitUserScript* user_script = webkit_user_script_new(
+            script.source.c_str(),
+            script.frames == ScriptFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                                               : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager.get(), user_script);
+        webkit_user_script_unref(user_script);
+    }
 
     GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
     GtkWindow* window = GTK_WINDOW(window_widget);
@@ -318,12 +310,6 @@ kezo::Result<WindowHandle> WebviewWindowBuilder::build(App& app) {
     g_signal_connect(window, "delete-event", G_CALLBACK(&on_delete_event), handlers);
     g_signal_connect(window, "focus-in-event", G_CALLBACK(&on_focus_in), handlers);
     g_signal_connect(window, "destroy", G_CALLBACK(&on_window_destroy), handlers);
-    if (download_) {
-        auto* download = new std::function<void(WebKitDownload*)>(
-            [handle, body = std::move(download_)](WebKitDownload* item) { body(handle, item); });
-        g_object_set_data_full(G_OBJECT(view), kDownloadHandlerKey, download,
-                               &delete_download_handler);
-    }
 
     app.window_created(handle);
 

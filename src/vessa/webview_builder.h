@@ -49,7 +49,6 @@ enum class ScriptFrames { All, MainOnly };
 using NewWindowHandler =
     std::function<NewWindowResponse(const std::string& url, PopupFeatures features)>;
 using DocumentTitleHandler = std::function<void(const WindowHandle&, const std::string& title)>;
-using DownloadHandler = std::function<void(const WindowHandle&, WebKitDownload*)>;
 using NavigationHandler = std::function<bool(const std::string& url)>;
 
 // Builds one web-view window. The window is registered under its label; it
@@ -80,7 +79,6 @@ class WebviewWindowBuilder {
     WebviewWindowBuilder& focused(bool focused);
     WebviewWindowBuilder& on_new_window(NewWindowHandler handler);
     WebviewWindowBuilder& on_document_title_changed(DocumentTitleHandler handler);
-    WebviewWindowBuilder& on_download(DownloadHandler handler);
     WebviewWindowBuilder& on_navigation(NavigationHandler handler);
 
     kezo::Result<WindowHandle> build(App& app);
@@ -112,7 +110,6 @@ class WebviewWindowBuilder {
     bool focused_ = true;
     NewWindowHandler new_window_;
     DocumentTitleHandler title_changed_;
-    DownloadHandler download_;
     NavigationHandler navigation_;
 };
 

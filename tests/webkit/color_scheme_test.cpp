@@ -267,7 +267,7 @@ int main(int argc, char** argv) {
     config.product_name = "scheme-test";
     vessa::Builder builder;
     builder.web_context_setup(&kezo::testing::register_test_scheme);
-    auto built = builder.build(config);
+    auto built = builder.build(config, vessa::Context{});
     kezo::g_app = built.value().release();
     g_application_register(G_APPLICATION(kezo::g_app->gtk()), nullptr, nullptr);
     return RUN_ALL_TESTS();

@@ -68,7 +68,7 @@ int main(int argc, char** argv) {
     config.product_name = "injection-test";
     vessa::Builder builder;
     builder.web_context_setup(&kezo::testing::register_test_scheme);
-    kezo::g_app = builder.build(config).value().release();
+    kezo::g_app = builder.build(config, vessa::Context{}).value().release();
     g_application_register(G_APPLICATION(kezo::g_app->gtk()), nullptr, nullptr);
     return RUN_ALL_TESTS();
 }

@@ -37,7 +37,8 @@ bool loaded(vessa::App& app) {
 
 // Runs `body` inside the running event loop, once the setup hook is done.
 [[noreturn]] void run_scenario(StartupConfig config, std::function<void(vessa::App&)> body) {
-    run_application(std::move(config), testing::test_hooks([body](vessa::App& app) {
+    run_application(std::move(config), testing::test_context(),
+                    testing::test_hooks([body](vessa::App& app) {
                         vessa::run_on_main([&app, body] { body(app); });
                     }));
 }

@@ -18,6 +18,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "context/built_in.h"
+#include "context/generate_context.h"
 #include "lib/run.h"
 #include "lib/startup_config.h"
 
@@ -134,6 +136,11 @@ inline StartupConfig test_config(const std::function<void(KezoConfig&)>& change 
     return std::move(config).value();
 }
 
+// The program's own context, with the built-in pages.
+inline vessa::Context test_context() {
+    return generate_context(context::built_in_assets());
+}
+
 inline RunHooks test_hooks(std::function<void(vessa::App&)> on_ready = {}) {
     RunHooks hooks;
     hooks.web_context_setups.push_back(&register_test_scheme);
@@ -144,7 +151,8 @@ inline RunHooks test_hooks(std::function<void(vessa::App&)> on_ready = {}) {
 // Builds the application as the program does and starts it (plug-ins and
 // setup hook) without entering its event loop; tests then drive the loop.
 inline vessa::App& start_in_process(StartupConfig config) {
-    Result<BuiltApplication> built = build_application(std::move(config), test_hooks());
+    Result<BuiltApplication> built =
+        build_application(std::move(config), test_context(), test_hooks());
     if (!built) {
         std::fprintf(stderr, "[Kezo] %s\n", built.error().c_str());
         std::abort();

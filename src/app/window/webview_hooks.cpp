@@ -13,6 +13,4 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError*, g
 void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                gpointer) noexcept {}
 
-void on_download(const DownloadHandlerContext&, const vessa::WindowHandle&, WebKitDownload*) {}
-
 }  // namespace kezo

@@ -8,8 +8,8 @@
 namespace kezo {
 
 // Per-web-view hooks of the camera and microphone prompt, the load-failure
-// page, crash recovery and engine-started downloads. Each is installed on
-// every web view here; their issues give them their behaviour.
+// page and crash recovery. Each is installed on every web view; their issues
+// give them their behaviour.
 
 // Returns FALSE to leave the request to the engine, which denies it.
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -19,12 +19,5 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* 
                         gpointer data) noexcept;
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                gpointer data) noexcept;
-
-// One per web view; the engine's own download handling goes on meanwhile.
-struct DownloadHandlerContext {
-    vessa::App* app = nullptr;
-};
-void on_download(const DownloadHandlerContext& context, const vessa::WindowHandle& window,
-                 WebKitDownload* download);
 
 }  // namespace kezo

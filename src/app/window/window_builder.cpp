@@ -7,6 +7,8 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
+#include "app/invoke/engine_download.h"
+#include "app/window/download_app.h"
 #include "app/window/last_url.h"
 #include "app/window/life_cycle.h"
 #include "app/window/popups.h"
@@ -300,17 +302,17 @@ Result<vessa::WindowHandle> build_webview_window(vessa::App& app, const KezoConf
             .on_document_title_changed(&on_popup_title_changed);
     }
 
-    DownloadHandlerContext downloads{&app};
-    builder
-        .on_download([downloads](const vessa::WindowHandle& window, WebKitDownload* download) {
-            on_download(downloads, window, download);
-        })
-        .on_navigation(&allow_navigation);
+    builder.on_navigation(&allow_navigation);
 
     Result<vessa::WindowHandle> window = builder.build(app);
     if (!window) {
         return window;
     }
+
+    // Engine-started downloads, with a context of this web view's own.
+    window->with_webview([&app](WebKitWebView* view) {
+        install_download_handler(view, DownloadHandlerContext{shell_download_app(app)});
+    });
 
     if (!first.hide_window_decorations) {
         add_wayland_header_bar(window.value());
