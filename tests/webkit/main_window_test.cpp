@@ -162,6 +162,40 @@ TEST(MainWindow, FinishedBlankLoadsRevealNoFurtherWindow) {
     window.close();
 }
 
+TEST(MainWindow, SecondLaunchInMultiWindowModeOpensTheNextNumberedWindow) {
+    // The popup above took number 1 of the one counter.
+    SecondInstanceContext context{make_main_window_shown(), true};
+    on_second_instance(context, *g_app, {}, "/");
+    std::optional<vessa::WindowHandle> window = g_app->window("kezo-2");
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(wait_until([&] { return window->is_visible().value_or(false); }, 4000));
+    window->close();
+}
+
+// Last: it hides the main window.
+TEST(MainWindow, CloseWithHideOnCloseHidesAndLaterLoadsDoNotShowIt) {
+    vessa::WindowHandle window = main_window();
+    ASSERT_TRUE(wait_until([&] { return window.is_visible().value_or(false); }));
+    WindowEventContext context{make_main_window_shown(), false, true};
+    vessa::WindowEvent close(vessa::WindowEvent::Kind::CloseRequested);
+    on_window_event(context, *g_app, window, close);
+    EXPECT_TRUE(close.close_prevented());
+    EXPECT_TRUE(context.main_window_shown->load());
+    EXPECT_TRUE(wait_until([&] { return !window.is_visible().value_or(true); }, 3000));
+
+    PageLoadContext loads{context.main_window_shown, false, false};
+    on_page_load(loads, *g_app, window,
+                 {vessa::PageLoadEvent::Kind::Finished, "kezotest://localhost/other.html"});
+    testing::pump_for(100);
+    EXPECT_EQ(window.is_visible(), std::optional(false));
+    EXPECT_TRUE(window.alive());
+
+    // Without hide_on_close the close goes through.
+    vessa::WindowEvent plain(vessa::WindowEvent::Kind::CloseRequested);
+    on_window_event({make_main_window_shown(), false, false}, *g_app, window, plain);
+    EXPECT_FALSE(plain.close_prevented());
+}
+
 }  // namespace
 }  // namespace kezo
 
