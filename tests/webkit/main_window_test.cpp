@@ -4,9 +4,11 @@
 #include <chrono>
 #include <set>
 
+#include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/window/last_url.h"
 #include "app/window/life_cycle.h"
 #include "app/window/window_builder.h"
 #include "support.h"
@@ -67,6 +69,29 @@ TEST(MainWindow, OpensAtTheClampedSizeWithTheConfiguredTitle) {
     EXPECT_EQ(gtk_widget_get_allocated_width(GTK_WIDGET(view.get())), 1200);
     EXPECT_EQ(gtk_widget_get_allocated_height(GTK_WIDGET(view.get())), 728);
     EXPECT_EQ(window.title(), std::optional<std::string>("Ombel Hollen"));
+    WebKitSettings* settings = webkit_web_view_get_settings(view.get());
+    EXPECT_TRUE(webkit_settings_get_enable_media_stream(settings));
+    EXPECT_TRUE(webkit_settings_get_enable_webrtc(settings));
+}
+
+TEST(MainWindow, LastAddressIsReadBackOnlyForWebPagesAndBuiltInPagesAreNotSaved) {
+    std::string dir = std::string(g_getenv("XDG_DATA_HOME")) + "/com.kezo.a0a8705";
+    std::string file = dir + "/last-url.txt";
+    g_mkdir_with_parents(dir.c_str(), 0700);
+    EXPECT_EQ(read_last_url(*g_app), std::nullopt);  // no file: no address, no message
+
+    g_file_set_contents(file.c_str(), "https://example.org/game\n", -1, nullptr);
+    EXPECT_EQ(read_last_url(*g_app), std::optional<std::string>("https://example.org/game"));
+    // The main window shows a built-in page: nothing is written, the file stays.
+    save_last_url(*g_app);
+    gchar* kept = nullptr;
+    g_file_get_contents(file.c_str(), &kept, nullptr, nullptr);
+    EXPECT_STREQ(kept, "https://example.org/game\n");
+    g_free(kept);
+
+    g_file_set_contents(file.c_str(), "file:///etc/passwd", -1, nullptr);
+    EXPECT_EQ(read_last_url(*g_app), std::nullopt);
+    g_unlink(file.c_str());
 }
 
 TEST(MainWindow, MinimumSizeComesFromTheConfigurationNotTheClampedSize) {

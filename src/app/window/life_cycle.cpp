@@ -76,7 +76,8 @@ void show_all_windows(vessa::App& app, bool fullscreen) {
 
 void toggle_windows(vessa::App& app, bool fullscreen) {
     for (const vessa::WindowHandle& window : app.windows().all()) {
-        if (window.is_visible().value_or(false) && !window.is_minimized().value_or(true)) {
+        // No answer counts as not visible and not minimized.
+        if (window.is_visible().value_or(false) && !window.is_minimized().value_or(false)) {
             hide_all_windows(app);
             return;
         }
