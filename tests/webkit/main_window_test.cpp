@@ -10,6 +10,7 @@
 
 #include "app/window/last_url.h"
 #include "app/window/life_cycle.h"
+#include "app/window/popups.h"
 #include "app/window/window_builder.h"
 #include "support.h"
 
@@ -171,6 +172,36 @@ TEST(MainWindow, ExternalAddressOpensNothingWhileNewWindowIsOff) {
     }
 }
 
+TEST(MainWindow, WithNewWindowOnAPagePopupTakesTheHostThenThePageTitle) {
+    vessa::WindowHandle opener =
+        extra_window("kezo-opener", [](WindowConfig& w) { w.new_window = true; });
+    ASSERT_TRUE(wait_until([&] { return finished_loading(opener); }));
+    std::set<std::string> before;
+    for (const vessa::WindowHandle& each : g_app->windows().all()) {
+        before.insert(each.label());
+    }
+    page_json(opener.webview().get(), "window.open('kezotest://localhost/other.html'); return 1;");
+    std::optional<vessa::WindowHandle> popup;
+    ASSERT_TRUE(wait_until([&] {
+        for (const vessa::WindowHandle& each : g_app->windows().all()) {
+            if (!before.count(each.label())) {
+                popup = each;
+            }
+        }
+        return popup.has_value();
+    }));
+    EXPECT_EQ(popup->label().rfind("kezo-popup-", 0), 0u) << popup->label();
+    EXPECT_EQ(popup->title(), std::optional<std::string>("localhost"));
+    ASSERT_TRUE(wait_until([&] { return popup->title() == std::optional<std::string>("Other"); }));
+    // A title of blanks leaves the current one; surrounding blanks are kept.
+    on_popup_title_changed(*popup, "   ");
+    EXPECT_EQ(popup->title(), std::optional<std::string>("Other"));
+    on_popup_title_changed(*popup, " Scores ");
+    EXPECT_EQ(popup->title(), std::optional<std::string>(" Scores "));
+    popup->close();
+    opener.close();
+}
+
 TEST(MainWindow, FinishedBlankLoadsRevealNoFurtherWindow) {
     vessa::WindowHandle window = extra_window("kezo-late", [](WindowConfig&) {});
     PageLoadContext context{make_main_window_shown(), false, false};
@@ -188,10 +219,10 @@ TEST(MainWindow, FinishedBlankLoadsRevealNoFurtherWindow) {
 }
 
 TEST(MainWindow, SecondLaunchInMultiWindowModeOpensTheNextNumberedWindow) {
-    // The popup above took number 1 of the one counter.
+    // The popups above took numbers 1 and 2 of the one counter.
     SecondInstanceContext context{make_main_window_shown(), true};
     on_second_instance(context, *g_app, {}, "/");
-    std::optional<vessa::WindowHandle> window = g_app->window("kezo-2");
+    std::optional<vessa::WindowHandle> window = g_app->window("kezo-3");
     ASSERT_TRUE(window);
     EXPECT_TRUE(wait_until([&] { return window->is_visible().value_or(false); }, 4000));
     window->close();
