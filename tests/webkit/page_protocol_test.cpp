@@ -332,8 +332,8 @@ class MainLoopBursts {
     // The longest burst on the clock among those the system did not preempt:
     // a burst that blocks (waits inside a handler) shows here.
     double longest_unpreempted_ms() const { return longest_unpreempted_; }
-    // The most the system delayed the thread at once.
-    double longest_system_delay_ms() const { return longest_system_delay_; }
+    // All the time so far that the system kept the thread waiting.
+    double system_delay_ms() const { return system_delay_; }
 
   private:
     static gint poll(GPollFD* fds, guint count, gint timeout) {
@@ -344,13 +344,12 @@ class MainLoopBursts {
         if (involuntary_switches() == self->switches_at_return_) {
             self->longest_unpreempted_ = std::max(self->longest_unpreempted_, wall);
         } else {
-            self->longest_system_delay_ = std::max(self->longest_system_delay_, wall - cpu);
+            self->system_delay_ += std::max(0.0, wall - cpu);
         }
         const Clock::time_point before = Clock::now();
         gint result = self->previous_(fds, count, timeout);
         if (timeout >= 0) {
-            self->longest_system_delay_ =
-                std::max(self->longest_system_delay_, ms_since(before) - timeout);
+            self->system_delay_ += std::max(0.0, ms_since(before) - timeout);
         }
         self->mark();
         return result;
@@ -368,59 +367,66 @@ class MainLoopBursts {
     long switches_at_return_ = 0;
     double longest_cpu_ = 0;
     double longest_unpreempted_ = 0;
-    double longest_system_delay_ = 0;
+    double system_delay_ = 0;
 };
 
-// A 16 ms main-loop timer that remembers its longest gap between two ticks.
+// A 16 ms main-loop timer. It remembers its longest gap between two ticks,
+// and that gap less the time the system kept the main thread waiting in it
+// (a loaded machine, not the loop's doing).
 struct FrameTimer {
-    FrameTimer() {
+    explicit FrameTimer(const MainLoopBursts& bursts) : bursts(bursts) {
+        delay_at_last = bursts.system_delay_ms();
         source = g_timeout_add(
             16,
             +[](gpointer data) -> gboolean {
-                auto* t = static_cast<FrameTimer*>(data);
-                const Clock::time_point now = Clock::now();
-                t->longest = std::max(t->longest, now - t->last);
-                t->last = now;
+                static_cast<FrameTimer*>(data)->tick();
                 return G_SOURCE_CONTINUE;
             },
             this);
     }
     ~FrameTimer() { stop(); }
+    void tick() {
+        const Clock::time_point now = Clock::now();
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        const double delay = bursts.system_delay_ms() - delay_at_last;
+        longest = std::max(longest, gap);
+        longest_own = std::max(longest_own, gap - delay);
+        last = now;
+        delay_at_last = bursts.system_delay_ms();
+    }
     void stop() {
         if (source != 0) {
             g_source_remove(source);
             source = 0;
         }
     }
-    int longest_ms() const {
-        return static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(longest).count());
-    }
+    const MainLoopBursts& bursts;
     Clock::time_point last = Clock::now();
-    Clock::duration longest{};
+    double delay_at_last = 0;
+    double longest = 0;
+    double longest_own = 0;
     guint source = 0;
 };
 
-// A 16 ms timer falls at most one frame behind, apart from time the system
-// kept the main thread off the processor (a loaded machine, not the loop's
-// doing); and no burst of main-loop work takes a frame of processor time.
+// The timer falls at most one frame behind but for system delays, and no
+// burst of main-loop work takes a frame of processor time.
 void expect_smooth_main_loop(FrameTimer& ticks, const MainLoopBursts& bursts) {
     ticks.stop();
-    const double delay = bursts.longest_system_delay_ms();
-    ::testing::Test::RecordProperty("longest_tick_gap_ms", ticks.longest_ms());
-    ::testing::Test::RecordProperty("longest_system_delay_us", static_cast<int>(delay * 1000));
+    ::testing::Test::RecordProperty("longest_tick_gap_us", static_cast<int>(ticks.longest * 1000));
+    ::testing::Test::RecordProperty("longest_tick_gap_less_system_delay_us",
+                                    static_cast<int>(ticks.longest_own * 1000));
     ::testing::Test::RecordProperty("longest_burst_cpu_us",
                                     static_cast<int>(bursts.longest_cpu_ms() * 1000));
     ::testing::Test::RecordProperty("longest_burst_unpreempted_us",
                                     static_cast<int>(bursts.longest_unpreempted_ms() * 1000));
-    EXPECT_LE(ticks.longest_ms(), 33 + delay) << "system delay up to " << delay << " ms";
+    EXPECT_LE(ticks.longest_own, 33.0) << "longest gap on the clock: " << ticks.longest << " ms";
     EXPECT_LT(bursts.longest_cpu_ms(), 16.0);
 }
 
 TEST_F(PageProtocol, BigAnswersComeWholeWithoutStallingTheMainLoop) {
     ASSERT_TRUE(load("vessa://localhost/"));
     MainLoopBursts bursts;
-    FrameTimer ticks;
+    FrameTimer ticks(bursts);
     const int reads_before = assets_->reads();
     json big = call(R"(
         const response = await fetch("/big.bin");
@@ -467,7 +473,7 @@ TEST_F(PageProtocol, TheBuiltInTableServesItsLargestFile) {
     const std::vector<std::uint8_t> expected =
         read_file(std::string(KEZO_BINARY_DIR) + "/content" + largest);
     MainLoopBursts bursts;
-    FrameTimer ticks;
+    FrameTimer ticks(bursts);
     const std::string body = "const response = await fetch(\"" + largest + "\");" + R"(
         const bytes = new Uint8Array(await response.arrayBuffer());
         return {status: response.status, length: bytes.length,
