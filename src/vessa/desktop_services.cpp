@@ -8,8 +8,6 @@ namespace {
 
 constexpr const char* NOTIFICATIONS_NAME = "org.freedesktop.Notifications";
 constexpr const char* NOTIFICATIONS_PATH = "/org/freedesktop/Notifications";
-constexpr const char* FILE_MANAGER_NAME = "org.freedesktop.FileManager1";
-constexpr const char* FILE_MANAGER_PATH = "/org/freedesktop/FileManager1";
 constexpr int CALL_TIMEOUT_MS = 10000;
 
 std::string error_text(GError* error) {
@@ -87,11 +85,6 @@ void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) noexc
     notify(std::move(pending), markup);
 }
 
-void on_shown(GObject* source, GAsyncResult* result, gpointer data) noexcept {
-    finish(std::unique_ptr<Pending>(static_cast<Pending*>(data)), G_DBUS_CONNECTION(source),
-           result);
-}
-
 std::string launcher_entry_path(const std::string& app_uri) {
     // One object per application, named after a hash of its address.
     gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA1, app_uri.c_str(), -1);
@@ -113,28 +106,6 @@ void show_desktop_notification(GDBusConnection* bus, const DesktopNotification& 
                            "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
                            G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, &on_capabilities,
                            pending);
-}
-
-void reveal_in_file_manager(GDBusConnection* bus, const std::string& path, ServiceDone done) {
-    if (bus == nullptr) {
-        done(kezo::failure("no session bus"));
-        return;
-    }
-    GError* error = nullptr;
-    gchar* uri = g_filename_to_uri(path.c_str(), nullptr, &error);
-    if (uri == nullptr) {
-        std::string text = error->message;
-        g_error_free(error);
-        done(kezo::failure(text));
-        return;
-    }
-    const gchar* uris[] = {uri, nullptr};
-    GVariant* parameters = g_variant_new("(^ass)", uris, "");
-    g_free(uri);
-    g_dbus_connection_call(bus, FILE_MANAGER_NAME, FILE_MANAGER_PATH, FILE_MANAGER_NAME,
-                           "ShowItems", parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
-                           CALL_TIMEOUT_MS, nullptr, &on_shown,
-                           new Pending{std::move(done), bus, {}});
 }
 
 kezo::Status set_launcher_badge(GDBusConnection* bus, const std::string& desktop_id,

@@ -1,8 +1,8 @@
 #pragma once
 
 // The desktop services the window shell's plug-ins talk to on the session bus:
-// notifications, the file manager and the launcher badge. Every call is
-// asynchronous; `done` runs on the main thread with the service's answer.
+// notifications and the launcher badge. Calls are asynchronous; `done` runs on
+// the main thread with the service's answer.
 
 #include <cstdint>
 #include <functional>
@@ -28,9 +28,6 @@ struct DesktopNotification {
 // text: where the service reads markup, it is escaped.
 void show_desktop_notification(GDBusConnection* bus, const DesktopNotification& notification,
                                ServiceDone done);
-
-// org.freedesktop.FileManager1 ShowItems: the folder with the file selected.
-void reveal_in_file_manager(GDBusConnection* bus, const std::string& path, ServiceDone done);
 
 // The launcher entry's count for the desktop file `desktop_id`
 // ("ombel-hollen.desktop"); none hides it.

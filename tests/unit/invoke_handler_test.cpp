@@ -18,9 +18,7 @@ struct FakeHost : CommandHost {
     Status zoom_result = success();
     Status reload_result = success();
     Status notify_result = success();
-    Status reveal_result = success();
     bool fullscreen = false;
-    std::optional<std::string> download;
     std::vector<std::optional<std::int64_t>> badges;
     std::vector<NotificationParams> shown;
     std::vector<vessa::Invocation> downloads;
@@ -54,10 +52,9 @@ struct FakeHost : CommandHost {
     bool start_fullscreen() override { return fullscreen; }
     void save_window_state(int flags) override { log.push_back("save " + std::to_string(flags)); }
     void exit(int code) override { log.push_back("exit " + std::to_string(code)); }
-    std::optional<std::string> last_download() override { return download; }
-    void reveal(const std::string& path, std::function<void(Status)> done) override {
-        log.push_back("reveal " + path);
-        done(reveal_result);
+    void reveal_download(vessa::Invocation call) override {
+        log.push_back("reveal");
+        downloads.push_back(std::move(call));
     }
 };
 
@@ -125,7 +122,6 @@ TEST_F(InvokeHandlerTest, OtherNamesAreLeftToTheWindowShell) {
 }
 
 TEST_F(InvokeHandlerTest, TheThirteenCommandsReachTheirBodies) {
-    host.download = "/tmp/file.bin";
     EXPECT_EQ(call("send_notification",
                    {{"params", {{"id", "kezo-1"}, {"title", "Hi"}, {"body", ""}, {"icon", ""}}}}),
               ok(json{{"nativeClick", false}, {"suppressed", false}}));
@@ -138,17 +134,17 @@ TEST_F(InvokeHandlerTest, TheThirteenCommandsReachTheirBodies) {
     EXPECT_EQ(call("set_zoom", {{"percent", 250}}, "kezo-popup-1"), ok());
     EXPECT_EQ(call("webview_navigate", {{"action", "back"}}), ok());
     EXPECT_EQ(call("set_title_bar_color", {{"red", 1}, {"green", 2}, {"blue", 255}}), ok());
-    EXPECT_EQ(call("reveal_download"), ok());
+    EXPECT_FALSE(call("reveal_download").answered) << "the reveal owns the call";
+    EXPECT_TRUE(handled);
     EXPECT_EQ(call("quit_app"), ok());
     Answer download = call("download_file", {{"params", json::object()}});
     EXPECT_TRUE(handled);
     EXPECT_FALSE(download.answered) << "the download task owns the call";
-    ASSERT_EQ(host.downloads.size(), 1u);
+    ASSERT_EQ(host.downloads.size(), 2u);
 
     EXPECT_EQ(host.badges, (std::vector<std::optional<std::int64_t>>{1, 3, 4, std::nullopt}));
-    EXPECT_EQ(host.log,
-              (std::vector<std::string>{"dark", "zoom kezo-popup-1 2.000000", "back",
-                                        "reveal /tmp/file.bin", "save 31", "exit 0", "download"}));
+    EXPECT_EQ(host.log, (std::vector<std::string>{"dark", "zoom kezo-popup-1 2.000000", "back",
+                                                  "reveal", "save 31", "exit 0", "download"}));
 }
 
 TEST_F(InvokeHandlerTest, BadgeRules) {
@@ -218,7 +214,7 @@ TEST_F(InvokeHandlerTest, ThemeRunsAsATaskAndOnlyDarkIsDark) {
                       "update_theme_mode missing required key mode"));
 }
 
-TEST_F(InvokeHandlerTest, ZoomNavigationColourQuitAndReveal) {
+TEST_F(InvokeHandlerTest, ZoomNavigationColourAndQuit) {
     host.zoom_result = failure("no web view");
     EXPECT_EQ(call("set_zoom", {{"percent", 100}}), refused("Failed to set zoom: no web view"));
     EXPECT_EQ(call("set_zoom", {{"percent", "100"}}),
@@ -232,10 +228,6 @@ TEST_F(InvokeHandlerTest, ZoomNavigationColourQuitAndReveal) {
     EXPECT_EQ(call("set_title_bar_color", {{"red", 256}, {"green", 0}, {"blue", 0}}),
               refused("invalid args `red` for command `set_title_bar_color`: invalid value: "
                       "integer `256`, expected u8"));
-    EXPECT_EQ(call("reveal_download"), refused("No finished download to show"));
-    host.download = "/home/u/Downloads/a.png";
-    host.reveal_result = failure("No file manager answered");
-    EXPECT_EQ(call("reveal_download"), refused("No file manager answered"));
     host.fullscreen = true;
     EXPECT_EQ(call("quit_app"), ok());
     EXPECT_EQ(std::vector<std::string>(host.log.end() - 2, host.log.end()),

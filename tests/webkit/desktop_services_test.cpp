@@ -1,5 +1,5 @@
-// The notification, file-manager and launcher-badge calls against fake
-// services on the private session bus that record what they receive.
+// The notification and launcher-badge calls against a fake notification
+// service on the private session bus that records what it receives.
 
 #include "vessa/desktop_services.h"
 
@@ -22,11 +22,6 @@ const char* const INTROSPECTION = R"xml(
       <arg type="u" direction="out"/>
     </method>
   </interface>
-  <interface name="org.freedesktop.FileManager1">
-    <method name="ShowItems">
-      <arg type="as" direction="in"/><arg type="s" direction="in"/>
-    </method>
-  </interface>
 </node>)xml";
 
 struct Shown {
@@ -45,12 +40,10 @@ struct FakeDesktop {
     bool markup = true;
     bool refuse = false;
     std::vector<Shown> notifications;
-    std::vector<std::vector<std::string>> revealed;
 };
 
-void on_method(GDBusConnection*, const char*, const char*, const char* interface,
-               const char* method, GVariant* parameters, GDBusMethodInvocation* invocation,
-               gpointer data) {
+void on_method(GDBusConnection*, const char*, const char*, const char*, const char* method,
+               GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
     auto* fake = static_cast<FakeDesktop*>(data);
     if (fake->refuse) {
         g_dbus_method_invocation_return_dbus_error(invocation, "org.example.Refused",
@@ -69,18 +62,6 @@ void on_method(GDBusConnection*, const char*, const char*, const char* interface
                       nullptr, nullptr, nullptr);
         fake->notifications.push_back({app, icon, title, body});
         g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 7u));
-    } else if (g_strcmp0(interface, "org.freedesktop.FileManager1") == 0) {
-        GVariantIter* uris = nullptr;
-        const char* startup = nullptr;
-        g_variant_get(parameters, "(as&s)", &uris, &startup);
-        std::vector<std::string> items;
-        const char* uri = nullptr;
-        while (g_variant_iter_next(uris, "&s", &uri)) {
-            items.push_back(uri);
-        }
-        g_variant_iter_free(uris);
-        fake->revealed.push_back(items);
-        g_dbus_method_invocation_return_value(invocation, nullptr);
     }
 }
 
@@ -116,9 +97,6 @@ class DesktopServicesTest : public ::testing::Test {
         fake_.objects.push_back(g_dbus_connection_register_object(
             fake_.connection, "/org/freedesktop/Notifications", fake_.node->interfaces[0], &vtable,
             &fake_, nullptr, nullptr));
-        fake_.objects.push_back(g_dbus_connection_register_object(
-            fake_.connection, "/org/freedesktop/FileManager1", fake_.node->interfaces[1], &vtable,
-            &fake_, nullptr, nullptr));
         for (const char* name : {"org.freedesktop.Notifications", "org.freedesktop.FileManager1"}) {
             fake_.names.push_back(
                 g_bus_own_name_on_connection(fake_.connection, name, G_BUS_NAME_OWNER_FLAGS_NONE,
@@ -148,14 +126,6 @@ class DesktopServicesTest : public ::testing::Test {
         return outcome.value_or(kezo::failure("no answer"));
     }
 
-    kezo::Status reveal(const std::string& path) {
-        std::optional<kezo::Status> outcome;
-        vessa::reveal_in_file_manager(client_, path,
-                                      [&](kezo::Status status) { outcome = status; });
-        spin_until([&] { return outcome.has_value(); });
-        return outcome.value_or(kezo::failure("no answer"));
-    }
-
     GDBusConnection* client_ = nullptr;
     FakeDesktop fake_;
 };
@@ -179,9 +149,6 @@ TEST_F(DesktopServicesTest, ServiceFailuresComeBackAsText) {
     kezo::Status refused = notify({"ombel-hollen", "Hi", "", ""});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "the desktop said no");
-    kezo::Status not_shown = reveal("/tmp/file.bin");
-    ASSERT_FALSE(not_shown);
-    EXPECT_EQ(not_shown.error(), "the desktop said no");
 
     for (guint name : fake_.names) {
         g_bus_unown_name(name);
@@ -205,16 +172,6 @@ TEST_F(DesktopServicesTest, ServiceFailuresComeBackAsText) {
     EXPECT_NE(missing.error().find("org.freedesktop.Notifications"), std::string::npos)
         << missing.error();
     EXPECT_TRUE(fake_.notifications.empty());
-}
-
-TEST_F(DesktopServicesTest, TheFileManagerShowsTheFileItself) {
-    ASSERT_TRUE(reveal("/home/user/Downloads/a file #1.png"));
-    ASSERT_EQ(fake_.revealed.size(), 1u);
-    EXPECT_EQ(fake_.revealed[0],
-              (std::vector<std::string>{"file:///home/user/Downloads/a%20file%20%231.png"}));
-    kezo::Status relative = reveal("Downloads/a.png");
-    EXPECT_FALSE(relative);
-    EXPECT_EQ(fake_.revealed.size(), 1u);
 }
 
 struct BadgeUpdate {

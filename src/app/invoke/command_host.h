@@ -39,10 +39,9 @@ class CommandHost {
     virtual void save_window_state(int flags) = 0;
     virtual void exit(int code) = 0;
 
-    // The path of the last finished download, when the application keeps one.
-    virtual std::optional<std::string> last_download() = 0;
-    // Shows the file selected in its folder; `done` gets the opener's answer.
-    virtual void reveal(const std::string& path, std::function<void(Status)> done) = 0;
+    // reveal_download owns its call from here on (the last finished download
+    // shown in the file manager) and answers it itself.
+    virtual void reveal_download(vessa::Invocation call) = 0;
 };
 
 }  // namespace kezo

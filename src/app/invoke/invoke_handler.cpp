@@ -41,18 +41,6 @@ Status apply_badge_count(CommandHost& host, std::optional<std::int64_t> count) {
         host, shown ? std::optional<std::string>(std::to_string(*shown)) : std::nullopt);
 }
 
-// A callback the host may keep and call later; the call is answered once.
-std::function<void(Status)> answer_later(Invocation& call) {
-    auto responder = std::make_shared<vessa::Responder>(std::move(call.responder));
-    return [responder](Status status) {
-        if (status) {
-            responder->resolve(nullptr);
-        } else {
-            responder->reject(status.error());
-        }
-    };
-}
-
 void send_notification(Invocation& call, CommandHost& host) {
     Result<NotificationParams> params = deserialize_notification_params(call.args);
     if (!params) {
@@ -165,15 +153,6 @@ void quit_app(Invocation& call, CommandHost& host) {
     call.responder.resolve(nullptr);
 }
 
-void reveal_download(Invocation& call, CommandHost& host) {
-    std::optional<std::string> path = host.last_download();
-    if (!path) {
-        call.responder.reject("No finished download to show");
-        return;
-    }
-    host.reveal(*path, answer_later(call));
-}
-
 struct ThemeTask {
     Invocation call;
     CommandHost* host;
@@ -237,7 +216,7 @@ bool invoke_handler(vessa::Invocation& call, CommandHost& host) {
     } else if (name == PAGE_COMMANDS[11]) {
         quit_app(call, host);
     } else if (name == PAGE_COMMANDS[12]) {
-        reveal_download(call, host);
+        host.reveal_download(std::move(call));
     } else {
         return false;
     }
