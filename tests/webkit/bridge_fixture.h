@@ -136,9 +136,11 @@ class PageBridgeTest : public ::testing::Test {
         g_object_unref(context_);
     }
 
-    // `window_commands` answers "plugin:window|" calls; the recorder does by default.
+    // `window_commands` answers "plugin:window|" calls and `app_commands` bare
+    // ones; the recorder does by default.
     WebKitWebView* make_view(const std::string& label, WebKitWebView* opener = nullptr,
-                             vessa::CommandHandler window_commands = {}) {
+                             vessa::CommandHandler window_commands = {},
+                             vessa::CommandHandler app_commands = {}) {
         WebKitUserContentManager* manager = webkit_user_content_manager_new();
         GtkWidget* view =
             opener != nullptr
@@ -159,7 +161,9 @@ class PageBridgeTest : public ::testing::Test {
         config.window_label = label;
         config.webview_label = label;
         config.permissions = tables_;
-        config.app_handler = [this](vessa::Invocation& call) { return recorder_.handle(call); };
+        config.app_handler =
+            app_commands ? std::move(app_commands)
+                         : [this](vessa::Invocation& call) { return recorder_.handle(call); };
         if (window_commands) {
             config.plugins["window"] = std::move(window_commands);
         } else {

@@ -9,73 +9,9 @@
 #include <gio/gio.h>
 #include <gtest/gtest.h>
 
+#include "fake_notifications.h"
+
 namespace {
-
-const char* const INTROSPECTION = R"xml(
-<node>
-  <interface name="org.freedesktop.Notifications">
-    <method name="GetCapabilities"><arg type="as" direction="out"/></method>
-    <method name="Notify">
-      <arg type="s" direction="in"/><arg type="u" direction="in"/><arg type="s" direction="in"/>
-      <arg type="s" direction="in"/><arg type="s" direction="in"/><arg type="as" direction="in"/>
-      <arg type="a{sv}" direction="in"/><arg type="i" direction="in"/>
-      <arg type="u" direction="out"/>
-    </method>
-  </interface>
-</node>)xml";
-
-struct Shown {
-    std::string app_name;
-    std::string icon;
-    std::string title;
-    std::string body;
-};
-
-struct FakeDesktop {
-    GDBusConnection* connection = nullptr;
-    GDBusNodeInfo* node = nullptr;
-    std::vector<guint> objects;
-    std::vector<guint> names;
-    int acquired = 0;
-    bool markup = true;
-    bool refuse = false;
-    std::vector<Shown> notifications;
-};
-
-void on_method(GDBusConnection*, const char*, const char*, const char*, const char* method,
-               GVariant* parameters, GDBusMethodInvocation* invocation, gpointer data) {
-    auto* fake = static_cast<FakeDesktop*>(data);
-    if (fake->refuse) {
-        g_dbus_method_invocation_return_dbus_error(invocation, "org.example.Refused",
-                                                   "the desktop said no");
-        return;
-    }
-    if (g_strcmp0(method, "GetCapabilities") == 0) {
-        const char* with[] = {"body", "body-markup", nullptr};
-        const char* without[] = {"body", nullptr};
-        g_dbus_method_invocation_return_value(
-            invocation, g_variant_new("(^as)", fake->markup ? with : without));
-    } else if (g_strcmp0(method, "Notify") == 0) {
-        const char *app, *icon, *title, *body;
-        guint32 replaces;
-        g_variant_get(parameters, "(&su&s&s&sasa{sv}i)", &app, &replaces, &icon, &title, &body,
-                      nullptr, nullptr, nullptr);
-        fake->notifications.push_back({app, icon, title, body});
-        g_dbus_method_invocation_return_value(invocation, g_variant_new("(u)", 7u));
-    }
-}
-
-void on_acquired(GDBusConnection*, const char*, gpointer data) {
-    static_cast<FakeDesktop*>(data)->acquired += 1;
-}
-
-void spin_until(const std::function<bool()>& done) {
-    gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
-    while (!done() && g_get_monotonic_time() < deadline) {
-        g_main_context_iteration(nullptr, TRUE);
-    }
-    ASSERT_TRUE(done()) << "timed out";
-}
 
 class DesktopServicesTest : public ::testing::Test {
   protected:
@@ -83,38 +19,11 @@ class DesktopServicesTest : public ::testing::Test {
         GError* error = nullptr;
         client_ = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &error);
         ASSERT_NE(client_, nullptr) << (error ? error->message : "");
-        gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, &error);
-        ASSERT_NE(address, nullptr);
-        fake_.connection = g_dbus_connection_new_for_address_sync(
-            address,
-            static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
-                                              G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
-            nullptr, nullptr, &error);
-        g_free(address);
-        ASSERT_NE(fake_.connection, nullptr) << (error ? error->message : "");
-        fake_.node = g_dbus_node_info_new_for_xml(INTROSPECTION, nullptr);
-        static const GDBusInterfaceVTable vtable = {&on_method, nullptr, nullptr, {}};
-        fake_.objects.push_back(g_dbus_connection_register_object(
-            fake_.connection, "/org/freedesktop/Notifications", fake_.node->interfaces[0], &vtable,
-            &fake_, nullptr, nullptr));
-        for (const char* name : {"org.freedesktop.Notifications", "org.freedesktop.FileManager1"}) {
-            fake_.names.push_back(
-                g_bus_own_name_on_connection(fake_.connection, name, G_BUS_NAME_OWNER_FLAGS_NONE,
-                                             &on_acquired, nullptr, &fake_, nullptr));
-        }
-        spin_until([this] { return fake_.acquired == 2; });
+        start_fake_desktop(fake_);
     }
 
     void TearDown() override {
-        for (guint name : fake_.names) {
-            g_bus_unown_name(name);
-        }
-        for (guint object : fake_.objects) {
-            g_dbus_connection_unregister_object(fake_.connection, object);
-        }
-        g_dbus_node_info_unref(fake_.node);
-        g_dbus_connection_close_sync(fake_.connection, nullptr, nullptr);
-        g_object_unref(fake_.connection);
+        stop_fake_desktop(fake_);
         g_object_unref(client_);
     }
 
@@ -122,7 +31,7 @@ class DesktopServicesTest : public ::testing::Test {
         std::optional<kezo::Status> outcome;
         vessa::show_desktop_notification(client_, notification,
                                          [&](kezo::Status status) { outcome = status; });
-        spin_until([&] { return outcome.has_value(); });
+        wait_for([&] { return outcome.has_value(); });
         return outcome.value_or(kezo::failure("no answer"));
     }
 
@@ -154,7 +63,7 @@ TEST_F(DesktopServicesTest, ServiceFailuresComeBackAsText) {
         g_bus_unown_name(name);
     }
     fake_.names.clear();
-    spin_until([this] {
+    wait_for([this] {
         GVariant* owned = g_dbus_connection_call_sync(
             client_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
             "NameHasOwner", g_variant_new("(s)", "org.freedesktop.Notifications"),
@@ -205,7 +114,7 @@ TEST_F(DesktopServicesTest, TheLauncherBadgeShowsAndHidesTheCount) {
                                 G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
     ASSERT_TRUE(vessa::set_launcher_badge(client_, "ombel-hollen.desktop", 12));
     ASSERT_TRUE(vessa::set_launcher_badge(client_, "ombel-hollen.desktop", std::nullopt));
-    spin_until([&] { return updates.size() == 2; });
+    wait_for([&] { return updates.size() == 2; });
     EXPECT_EQ(updates[0].app_uri, "application://ombel-hollen.desktop");
     EXPECT_EQ(updates[0].count, 12);
     EXPECT_TRUE(updates[0].visible);
