@@ -1,6 +1,7 @@
 // The page bridge against the real WebKitGTK.
 
 #include "bridge_fixture.h"
+#include "vessa/shell_open.h"
 
 namespace {
 
@@ -201,6 +202,61 @@ TEST_F(PageBridgeTest, TheRuntimeHandleAndAliasReachTheBridge) {
 
     load(view, remote_base_ + "/remote.html");
     EXPECT_EQ(run(view, "return typeof window.__VESSA__;"), "undefined");
+}
+
+TEST_F(PageBridgeTest, BlankTargetedLinksOpenWithTheDesktop) {
+    std::vector<std::string> opened;
+    vessa::PageBridgeConfig config;
+    // A view of its own whose shell plug-in only records.
+    WebKitUserContentManager* manager = webkit_user_content_manager_new();
+    GtkWidget* second = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_,
+                                                "user-content-manager", manager, nullptr));
+    g_object_unref(manager);
+    GtkWidget* window = gtk_offscreen_window_new();
+    gtk_container_add(GTK_CONTAINER(window), second);
+    gtk_widget_show_all(window);
+    GtkWidget*& slot = windows_.emplace_back(window);
+    g_object_add_weak_pointer(G_OBJECT(window), reinterpret_cast<gpointer*>(&slot));
+    config.window_label = "kezo-2";
+    config.webview_label = "kezo-2";
+    config.permissions = tables_;
+    config.plugins["shell"] =
+        vessa::shell_plugin([&opened](const std::string& uri, vessa::Responder responder) {
+            opened.push_back(uri);
+            responder.resolve(nullptr);
+        });
+    ASSERT_TRUE(vessa::PageBridge::attach(WEBKIT_WEB_VIEW(second), config));
+    WebKitUserScript* script = webkit_user_script_new(
+        vessa::shell_plugin_page_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+        WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+
+    load(WEBKIT_WEB_VIEW(second), "vessa://localhost/plain.html");
+    json clicks = run(WEBKIT_WEB_VIEW(second),
+                      "const links = ["
+                      "  ['https://example.com/a', '_blank', false],"
+                      "  ['mailto:team@example.org', '_blank', true],"
+                      "  ['https://example.com/b', '', false],"
+                      "  ['javascript:void(0)', '_blank', false],"
+                      "  ['/inside.html', '_blank', false]];"
+                      "const cancelled = [];"
+                      // Seen after the body's listeners; no link may move the page.
+                      "window.addEventListener('click', e => {"
+                      "  cancelled.push(e.defaultPrevented); e.preventDefault(); });"
+                      "for (const [href, target, pageHandles] of links) {"
+                      "  const a = document.createElement('a');"
+                      "  a.href = href; a.target = target; a.textContent = href;"
+                      "  if (pageHandles) a.addEventListener('click', e => e.preventDefault());"
+                      "  document.body.appendChild(a);"
+                      "  const event = new MouseEvent('click', {bubbles: true, cancelable: true});"
+                      "  a.dispatchEvent(event);"
+                      "}"
+                      "await new Promise(r => setTimeout(r, 100));"
+                      "return cancelled;");
+    EXPECT_EQ(clicks, (json{true, true, false, false, false}));
+    EXPECT_EQ(opened,
+              (std::vector<std::string>{"https://example.com/a", "mailto:team@example.org"}));
 }
 
 }  // namespace
