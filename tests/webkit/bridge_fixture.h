@@ -41,6 +41,13 @@ const std::map<std::string, std::string> LOCAL_PAGES = {
      "})();"
      "</script></body></html>"},
     {"/plain.html", "<!doctype html><html><body>plain</body></html>"},
+    // Frames the address after "#".
+    {"/framed.html",
+     "<!doctype html><html><body><script>"
+     "const frame = document.createElement('iframe');"
+     "frame.src = location.hash.slice(1);"
+     "document.body.appendChild(frame);"
+     "</script></body></html>"},
 };
 
 void serve_local(WebKitURISchemeRequest* request, gpointer) {
@@ -59,7 +66,19 @@ void serve_local(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
-void serve_remote(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+void serve_remote(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
+                  gpointer) {
+    // A page that clicks its own external link once loaded.
+    static const char clicking[] =
+        "<!doctype html><html><body><a id=out href='https://example.org/elsewhere'>out</a>"
+        "<script>addEventListener('load', () => document.getElementById('out').click());"
+        "</script></body></html>";
+    if (g_strcmp0(path, "/frame-link.html") == 0) {
+        soup_server_message_set_status(message, 200, nullptr);
+        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, clicking,
+                                         sizeof clicking - 1);
+        return;
+    }
     static const char page[] = "<!doctype html><html><body>remote</body></html>";
     soup_server_message_set_status(message, 200, nullptr);
     soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, page,
@@ -171,6 +190,9 @@ class PageBridgeTest : public ::testing::Test {
                 return recorder_.handle(call);
             };
         }
+        for (const auto& [name, handler] : extra_plugins_) {
+            config.plugins[name] = handler;
+        }
         kezo::Status attached = vessa::PageBridge::attach(WEBKIT_WEB_VIEW(view), config);
         EXPECT_TRUE(attached) << attached.error();
         return WEBKIT_WEB_VIEW(view);
@@ -254,6 +276,8 @@ class PageBridgeTest : public ::testing::Test {
     std::string remote_base_;
     std::shared_ptr<vessa::PermissionTables> tables_;
     std::list<GtkWidget*> windows_;
+    // Further plug-ins for the views made from here on.
+    std::map<std::string, vessa::CommandHandler> extra_plugins_;
     Recorder recorder_;
 };
 
