@@ -139,8 +139,17 @@ function loadGame(opts = {}) {
   if (opts.before) opts.before(win);
 
   const context = dom.getInternalVMContext();
-  const run = (code) => vm.runInContext(code, context);
-  run(source);
+  vm.runInContext(source, context);
+  // Evaluates code in the page; objects come back as plain copies of this realm.
+  const run = (code) => {
+    const v = vm.runInContext(code, context);
+    if (v === null || typeof v !== 'object') return v;
+    try {
+      return JSON.parse(JSON.stringify(v));
+    } catch (e) {
+      return v;
+    }
+  };
 
   // Moves the clock, running timers that fall due in order.
   function advance(ms) {
