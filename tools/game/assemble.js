@@ -34,7 +34,7 @@ function scriptFiles(gameDir) {
 // The joined script and, for error messages, where each file starts.
 function joinScript(gameDir) {
   const grid = JSON.parse(fs.readFileSync(path.join(gameDir, 'data', 'avalanche_grid.json'), 'utf8'));
-  const parts = [{ file: 'avalanche_grid.json', text: gridConstants(grid) }];
+  const parts = [{ file: 'game/data/avalanche_grid.json', text: gridConstants(grid) }];
   for (const f of scriptFiles(gameDir)) {
     let text = fs.readFileSync(f, 'utf8');
     if (!text.endsWith('\n')) text += '\n';
@@ -49,7 +49,7 @@ function joinScript(gameDir) {
     source += p.text;
     line += p.text.split('\n').length - 1;
   }
-  return { source, starts };
+  return { source, starts, parts };
 }
 
 function where(starts, line) {
@@ -79,21 +79,39 @@ function topLevelNames(ast) {
   return out;
 }
 
-// Problems with the joined script, each as "file:line: text"; empty when fine.
-function checkScript(source, starts) {
-  let ast;
+const PARSE = { ecmaVersion: 'latest', sourceType: 'script', locations: true };
+
+function parseError(file, e, lineOffset) {
+  const line = (e.loc ? e.loc.line : 1) - lineOffset;
+  return file + ':' + line + ': ' + e.message.replace(/ \(\d+:\d+\)$/, '');
+}
+
+// Problems with the script files, each as "file:line: text"; empty when fine.
+// Each file must parse alone; together they must not declare a top-level name
+// twice, and the joined, strict script must parse as well.
+function checkScript(source, starts, parts) {
+  const errors = [];
+  const seen = new Map();
+  for (const p of parts) {
+    let ast;
+    try {
+      ast = acorn.parse(p.text, PARSE);
+    } catch (e) {
+      errors.push(parseError(p.file, e, 0));
+      continue;
+    }
+    for (const id of topLevelNames(ast)) {
+      const at = p.file + ':' + id.loc.start.line;
+      if (seen.has(id.name)) errors.push(at + ': "' + id.name + '" is already declared at ' + seen.get(id.name));
+      else seen.set(id.name, at);
+    }
+  }
+  if (errors.length) return errors;
   try {
-    ast = acorn.parse(source, { ecmaVersion: 'latest', sourceType: 'script', locations: true });
+    acorn.parse(source, PARSE);
   } catch (e) {
     const line = e.loc ? e.loc.line : 1;
     return [where(starts, line) + ': ' + e.message.replace(/ \(\d+:\d+\)$/, '')];
-  }
-  const seen = new Map();
-  const errors = [];
-  for (const id of topLevelNames(ast)) {
-    const at = where(starts, id.loc.start.line);
-    if (seen.has(id.name)) errors.push(at + ': "' + id.name + '" is already declared at ' + seen.get(id.name));
-    else seen.set(id.name, at);
   }
   if (/<\/script/i.test(source)) errors.push('the script contains "</script", which would end it early');
   return errors;
@@ -102,8 +120,8 @@ function checkScript(source, starts) {
 function assemblePage(gameDir) {
   const page = fs.readFileSync(path.join(gameDir, 'page.html'), 'utf8');
   const style = fs.readFileSync(path.join(gameDir, 'style.css'), 'utf8');
-  const { source, starts } = joinScript(gameDir);
-  const errors = checkScript(source, starts);
+  const { source, starts, parts } = joinScript(gameDir);
+  const errors = checkScript(source, starts, parts);
   if (errors.length) return { errors };
   if (!page.includes('/*@style@*/') || !page.includes('/*@script@*/')) {
     return { errors: ['game/page.html: the style or script place-holder is missing'] };
@@ -131,7 +149,7 @@ function main(argv) {
     return 1;
   }
   if (result.errors.length) {
-    for (const e of result.errors) process.stderr.write('game/' + e.replace(/^game\//, '') + '\n');
+    for (const e of result.errors) process.stderr.write(e + '\n');
     return 1;
   }
   fs.mkdirSync(path.dirname(out), { recursive: true });
