@@ -31,11 +31,11 @@ function planReset() {
 }
 
 function laneGrow(y) {
-  return 1 - Math.exp(-Math.max(0, y) / 3500);
+  return 1 - wexp(-Math.max(0, y) / 3500);
 }
 
 function laneMid(y, g) {
-  return 40 * Math.sin(y / 900) + 15 * Math.sin(y / 310 + 1) + SXA * g * (26 * Math.sin(y / 640 + SP1) + 11 * Math.sin(y / 230 + SP2));
+  return 40 * wsin(y / 900) + 15 * wsin(y / 310 + 1) + SXA * g * (26 * wsin(y / 640 + SP1) + 11 * wsin(y / 230 + SP2));
 }
 
 // Base line of the green (0) or blue (1) lane before the planned offset.
@@ -43,7 +43,7 @@ function laneBase(lane, y) {
   const g = laneGrow(y);
   const c = laneMid(y, g);
   const sp = 24 + 190 * g;
-  return lane === 0 ? c - sp + 14 * Math.sin(y / 420) * g : c + sp + 14 * Math.sin(y / 500 + 2) * g;
+  return lane === 0 ? c - sp + 14 * wsin(y / 420) * g : c + sp + 14 * wsin(y / 500 + 2) * g;
 }
 
 // Rows above the first plan step take the first step's offset.
@@ -167,8 +167,8 @@ function laneB(y) {
 // The lane beside the lift, from 50 m on drifting away from the line.
 function laneK(y) {
   const d = Math.max(0, y - LS3);
-  const g2 = 1 - Math.exp(-d / 4000);
-  return liftX(y) + 30 + 16 + 230 * g2 + 16 * Math.sin(d / 380) * g2;
+  const g2 = 1 - wexp(-d / 4000);
+  return liftX(y) + 30 + 16 + 230 * g2 + 16 * wsin(d / 380) * g2;
 }
 
 // Where the lanes stop: at 1,501 m on Professional, else at the beach.
