@@ -81,4 +81,15 @@ test('world and renderer in Chromium', async (t) => {
     assert.deepEqual(got.corner, [255, 0, 0]);
     await p.context().close();
   });
+
+  await t.test('the theme colours follow a change of the system colour scheme', async () => {
+    const p = await gamePage(browser, server, { width: 800, height: 600 });
+    await p.emulateMedia({ colorScheme: 'light' });
+    await p.addStyleTag({ content: '@media (prefers-color-scheme: dark) { :root { --snow: #dbe6f6; --trail: #a6b9d9; } }' });
+    assert.deepEqual(await p.evaluate(() => [C.snow, C.trail]), ['#f4f8ff', '#b9cbe6']);
+    await p.emulateMedia({ colorScheme: 'dark' });
+    await p.waitForFunction(() => C.snow === '#dbe6f6');
+    assert.deepEqual(await p.evaluate(() => [C.snow, C.trail, C.band === mixc('#dbe6f6', '#cfe0f5', 0.2)]), ['#dbe6f6', '#a6b9d9', true]);
+    await p.context().close();
+  });
 });
