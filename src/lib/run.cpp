@@ -5,6 +5,8 @@
 
 #include <webkit2/webkit2.h>
 
+#include "context/built_in.h"
+#include "context/generate_context.h"
 #include "lib/env_workarounds.h"
 #include "lib/startup_config.h"
 #include "lib/startup_values.h"
@@ -35,6 +37,9 @@ void run() {
     if (!config) {
         stop_abnormally(config.error());
     }
+
+    // The application context is built on a thread of its own with a large stack.
+    vessa::Context context = generate_context_on_thread(context::built_in_assets());
 
     Result<StartupValues> values = derive_startup_values(config->kezo);
     if (!values) {
@@ -68,7 +73,7 @@ void run() {
     // Handlers, in this order: page load, command dispatcher, setup hook,
     // window events.
 
-    Result<std::unique_ptr<vessa::App>> app = builder.build(config->app);
+    Result<std::unique_ptr<vessa::App>> app = builder.build(config->app, std::move(context));
     if (!app) {
         std::fprintf(stderr, "[Kezo] A fatal error occurred while building the application: %s\n",
                      app.error().c_str());

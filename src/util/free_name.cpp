@@ -12,11 +12,6 @@ namespace kezo {
 
 namespace {
 
-bool entry_exists(const std::string& path) {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
-}
-
 bool is_utf8(std::string_view text) {
     return g_utf8_validate(text.data(), static_cast<gssize>(text.size()), nullptr);
 }
@@ -67,9 +62,19 @@ NameParts split_name(std::string_view name) {
 
 }  // namespace
 
+bool download_path_exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
 std::string next_free_download_path(const std::string& path) {
+    return next_free_download_path(path, download_path_exists);
+}
+
+std::string next_free_download_path(const std::string& path,
+                                    const std::function<bool(const std::string&)>& taken) {
     std::string candidate = path;
-    while (entry_exists(candidate)) {
+    while (taken(candidate)) {
         std::size_t slash = candidate.rfind('/');
         std::string folder =
             slash == std::string::npos ? std::string() : candidate.substr(0, slash + 1);

@@ -25,7 +25,7 @@ std::vector<std::string> Builder::plugin_names() const {
     return names;
 }
 
-kezo::Result<std::unique_ptr<App>> Builder::build(AppConfig config) {
+kezo::Result<std::unique_ptr<App>> Builder::build(AppConfig config, Context context) {
     if (!g_application_id_is_valid(config.identifier.c_str())) {
         return kezo::failure<std::unique_ptr<App>>("invalid application identifier `" +
                                                    config.identifier + "`");
@@ -37,13 +37,15 @@ kezo::Result<std::unique_ptr<App>> Builder::build(AppConfig config) {
     if (!application) {
         return kezo::failure<std::unique_ptr<App>>("the GTK application could not be created");
     }
-    return std::unique_ptr<App>(
-        new App(std::move(config), std::move(application), std::move(plugins_), std::move(setup_)));
+    return std::unique_ptr<App>(new App(std::move(config), std::move(context),
+                                        std::move(application), std::move(plugins_),
+                                        std::move(setup_)));
 }
 
-App::App(AppConfig config, GObjectPtr<GtkApplication> application, std::vector<Plugin> plugins,
-         SetupHook setup)
+App::App(AppConfig config, Context context, GObjectPtr<GtkApplication> application,
+         std::vector<Plugin> plugins, SetupHook setup)
     : config_(std::move(config)),
+      context_(std::move(context)),
       application_(std::move(application)),
       plugins_(std::move(plugins)),
       setup_(std::move(setup)) {

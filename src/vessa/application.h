@@ -9,6 +9,7 @@
 
 #include "util/result.h"
 #include "vessa/app_config.h"
+#include "vessa/context.h"
 #include "vessa/gobject_ptr.h"
 
 namespace vessa {
@@ -41,7 +42,7 @@ class Builder {
     // Plug-in names in the order they were registered.
     std::vector<std::string> plugin_names() const;
 
-    kezo::Result<std::unique_ptr<App>> build(AppConfig config);
+    kezo::Result<std::unique_ptr<App>> build(AppConfig config, Context context);
 
   private:
     std::vector<Plugin> plugins_;
@@ -55,6 +56,8 @@ class App {
     App& operator=(const App&) = delete;
 
     const AppConfig& config() const { return config_; }
+    // The generated application context, for the application's whole life.
+    const Context& context() const { return context_; }
     GtkApplication* gtk() const { return application_.get(); }
 
     // Runs the event loop and ends the process with the exit code asked for.
@@ -65,8 +68,8 @@ class App {
 
   private:
     friend class Builder;
-    App(AppConfig config, GObjectPtr<GtkApplication> application, std::vector<Plugin> plugins,
-        SetupHook setup);
+    App(AppConfig config, Context context, GObjectPtr<GtkApplication> application,
+        std::vector<Plugin> plugins, SetupHook setup);
 
     static void on_startup(GApplication* application, gpointer self);
     static void on_activate(GApplication* application, gpointer self);
@@ -74,6 +77,7 @@ class App {
     void start() noexcept;
 
     AppConfig config_;
+    Context context_;
     GObjectPtr<GtkApplication> application_;
     std::vector<Plugin> plugins_;
     SetupHook setup_;

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <map>
+#include <memory>
+#include <string>
+
+#include <webkit2/webkit2.h>
+
+#include "util/result.h"
+#include "vessa/invocation.h"
+#include "vessa/permissions.h"
+
+namespace vessa {
+
+struct PageBridgeConfig {
+    // The labels of the window holding the web view and of the web view.
+    std::string window_label;
+    std::string webview_label;
+    // Checked at every call; a capability added at run time applies at once.
+    std::shared_ptr<const PermissionTables> permissions;
+    // Bare command keys.
+    CommandHandler app_handler;
+    // "plugin:NAME|command" keys, by NAME ("window", "shell", ...).
+    std::map<std::string, CommandHandler> plugins;
+};
+
+// Gives the top frame of a web view's pages `window.__VESSA_INTERNALS__`
+// (invoke, metadata.currentWindow.label) and carries its calls to native code.
+//
+// The native message handler lives in a script world of its own with an
+// unguessable name, reached only by a top-frame script in that world; the
+// page's `invoke` talks to it through the shared DOM with JSON text in custom
+// events. Subframes get neither, so nothing in them can call native code.
+// Every call is checked against the permission tables, then handed to the
+// plug-in it names or to the app handler, and settles exactly once.
+class PageBridge {
+  public:
+    // Attaches to the web view and its own user-content manager (which no
+    // other web view may share). The bridge lives as long as that manager; add
+    // it before any other script so page scripts find the IPC object.
+    static kezo::Status attach(WebKitWebView* web_view, PageBridgeConfig config);
+};
+
+}  // namespace vessa

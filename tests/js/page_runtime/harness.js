@@ -1,0 +1,88 @@
+"use strict";
+// Loads the page-runtime scripts the build embeds into jsdom pages.
+const fs = require("node:fs");
+const path = require("node:path");
+const { JSDOM } = require("jsdom");
+
+const SCRIPT_DIR = path.resolve(__dirname, "../../../src/page_runtime");
+
+function source(name) {
+  return fs.readFileSync(path.join(SCRIPT_DIR, `${name}.js`), "utf8");
+}
+
+function page({ url = "vessa://localhost/index.html", html = "<!doctype html><html><head></head><body></body></html>" } = {}) {
+  return new JSDOM(html, { url, runScripts: "outside-only", pretendToBeVisual: true });
+}
+
+function run(window, ...names) {
+  for (const name of names) {
+    window.eval(source(name));
+  }
+}
+
+// A stand-in for the window shell's IPC object that records every call.
+function fakeIpc(window, { label = "kezo", answer = () => null } = {}) {
+  const calls = [];
+  window.__VESSA_INTERNALS__ = {
+    invoke(command, args, options) {
+      // Copied into this realm so deep comparisons see plain objects.
+      const copy = (value) => (value === undefined ? undefined : structuredClone(value));
+      calls.push({ command, args: copy(args), options: copy(options), argKeys: args ? Object.keys(args) : [] });
+      return Promise.resolve().then(() => answer(command, args));
+    },
+    metadata: { currentWindow: { label } },
+  };
+  return calls;
+}
+
+// A clock that the page's setTimeout and clearTimeout run on.
+function installClock(window) {
+  let now = 0;
+  let nextId = 0;
+  const timers = new Map();
+  window.setTimeout = (fn, ms = 0, ...args) => {
+    nextId += 1;
+    timers.set(nextId, { at: now + Math.max(0, Number(ms) || 0), fn, args });
+    return nextId;
+  };
+  window.clearTimeout = (id) => {
+    timers.delete(id);
+  };
+  return {
+    get now() {
+      return now;
+    },
+    advance(ms) {
+      const end = now + ms;
+      for (;;) {
+        let due = null;
+        for (const [id, timer] of timers) {
+          if (timer.at <= end && (due === null || timer.at < due[1].at)) {
+            due = [id, timer];
+          }
+        }
+        if (due === null) {
+          break;
+        }
+        timers.delete(due[0]);
+        now = due[1].at;
+        due[1].fn(...due[1].args);
+      }
+      now = end;
+    },
+  };
+}
+
+function contentLoaded(window) {
+  if (window.document.readyState !== "loading") {
+    return Promise.resolve();
+  }
+  return new Promise((resolve) => window.document.addEventListener("DOMContentLoaded", resolve));
+}
+
+// Lets promise reactions and mutation records run.
+function settle() {
+  return new Promise((resolve) => setImmediate(resolve));
+}
+
+module.exports = { source, page, run, fakeIpc, installClock, contentLoaded, settle };
