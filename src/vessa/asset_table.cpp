@@ -15,31 +15,29 @@ std::optional<std::vector<std::uint8_t>> brotli_decompress(
     }
     std::vector<std::uint8_t> out;
     out.reserve(compressed.size());
-    // The decoder writes straight into the buffer's spare room; it grows the
-    // way a vector does when that room is used up.
-    out.resize(out.capacity() == 0 ? 1 : out.capacity());
-    std::size_t written = 0;
     std::size_t available_in = compressed.size();
     const std::uint8_t* next_in = compressed.data();
     for (;;) {
-        std::size_t available_out = out.size() - written;
-        std::uint8_t* next_out = out.data() + written;
+        // No output room of our own: the decoder keeps the bytes until taken,
+        // so the buffer grows the way a vector does and nothing is zero-filled.
+        std::size_t available_out = 0;
         BrotliDecoderResult result = BrotliDecoderDecompressStream(
-            decoder.get(), &available_in, &next_in, &available_out, &next_out, nullptr);
-        written = static_cast<std::size_t>(next_out - out.data());
+            decoder.get(), &available_in, &next_in, &available_out, nullptr, nullptr);
+        while (BrotliDecoderHasMoreOutput(decoder.get())) {
+            std::size_t size = 0;
+            const std::uint8_t* taken = BrotliDecoderTakeOutput(decoder.get(), &size);
+            out.insert(out.end(), taken, taken + size);
+        }
         if (result == BROTLI_DECODER_RESULT_SUCCESS) {
             if (available_in != 0) {
                 return std::nullopt;  // bytes after the end of the stream
             }
-            out.resize(written);
             return out;
         }
-        if (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-            out.resize(out.size() * 2);
-            continue;
+        if (result != BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
+            // An error, or input that ends before the stream does.
+            return std::nullopt;
         }
-        // An error, or input that ends before the stream does.
-        return std::nullopt;
     }
 }
 

@@ -36,6 +36,7 @@ void free_pending(gpointer data) noexcept {
 Responder::Responder(std::string command, Send send)
     : state_(std::make_unique<State>(State{std::move(command), std::move(send)})) {}
 
+Responder::Responder() = default;
 Responder::Responder(Responder&&) noexcept = default;
 
 Responder& Responder::operator=(Responder&& other) noexcept {

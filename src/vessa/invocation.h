@@ -20,7 +20,7 @@ class Responder {
     // `send` carries the answer to the page; it runs on the main thread.
     using Send = std::function<void(bool ok, nlohmann::json payload)>;
     Responder(std::string command, Send send);
-    Responder() = default;
+    Responder();
     Responder(Responder&&) noexcept;
     Responder& operator=(Responder&&) noexcept;
     Responder(const Responder&) = delete;

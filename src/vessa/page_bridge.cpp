@@ -188,6 +188,12 @@ kezo::Status PageBridge::attach(WebKitWebView* web_view, PageBridgeConfig config
     if (manager == nullptr) {
         return kezo::failure("the web view has no user-content manager");
     }
+    // Calls are told apart by the manager that receives them, so a manager
+    // shared by two web views would attribute one view's calls to the other.
+    if (g_object_get_data(G_OBJECT(manager), "vessa-page-bridge") != nullptr) {
+        return kezo::failure("the web view's user-content manager already serves a page bridge");
+    }
+    g_object_set_data(G_OBJECT(manager), "vessa-page-bridge", GINT_TO_POINTER(1));
     const std::string token = random_token();
     BridgeNames names{"vessa-bridge-" + token, "ipc_" + token, "vessa:" + random_token(),
                       config.window_label};

@@ -81,6 +81,11 @@ void on_served(GObject* source, GAsyncResult* result, gpointer) noexcept {
         webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer->status),
                                               reason_phrase(answer->status));
         webkit_uri_scheme_response_set_content_type(response.get(), answer->content_type.c_str());
+        // Pages read these through fetch(); the engine hands them over as given.
+        SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+        soup_message_headers_replace(headers, "Content-Type", answer->content_type.c_str());
+        soup_message_headers_set_content_length(headers, length);
+        webkit_uri_scheme_response_set_http_headers(response.get(), headers);
         webkit_uri_scheme_request_finish_with_response(request, response.get());
     } catch (...) {
         finish_with_error(request, G_IO_ERROR, G_IO_ERROR_FAILED, "failed to answer the request");

@@ -52,9 +52,15 @@ test('splash page in Chromium', async (t) => {
     await p.waitForFunction(() => window.__flakes.length >= 3);
     const got = await p.evaluate(() => {
       const c = document.getElementById('bg');
-      return { w: c.width, h: c.height, flakes: window.__flakes.slice(0, 3), title: document.title };
+      const px = (x, y) => [...c.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)]
+        .map((v) => v.toString(16).padStart(2, '0')).join('');
+      // Moon: centre (246, 20), radius 12, shaded where x - y > 0.9 r.
+      const moon = [px(246, 20), px(246 + 9, 20 - 5), px(246, 20 + 14) !== 'f1f4ff'];
+      return { w: c.width, h: c.height, flakes: window.__flakes.slice(0, 3), title: document.title, moon };
     });
-    assert.deepEqual(got, { w: 300, h: 195, flakes: [325, 325, 325], title: 'Ombel Hollen' });
+    assert.deepEqual(got, {
+      w: 300, h: 195, flakes: [325, 325, 325], title: 'Ombel Hollen', moon: ['f1f4ff', 'c9d2ea', true],
+    });
     await p.context().close();
   });
 
@@ -76,17 +82,36 @@ test('splash page in Chromium', async (t) => {
     const p = await page();
     const navs = [];
     p.on('framenavigated', (f) => { if (f === p.mainFrame()) navs.push(f.url()); });
-    const from = server.requests.length;
-    await p.goto(server.url + '/index.html');
+    // Other pages of this server may hand over too: count only this one's.
+    const start = server.url + '/index.html?handover';
+    await p.goto(start);
     await p.waitForTimeout(8500);
-    const reqs = server.requests.slice(from);
-    const t0 = reqs.find((r) => r.path === '/index.html').at;
+    const reqs = server.requests.filter((r) => r.path === '/index.html' || r.referer === start);
+    const t0 = reqs.filter((r) => r.path === '/index.html').pop().at;
     const game = reqs.filter((r) => r.path === '/game.html');
-    assert.equal(game.length, 1);
+    assert.equal(game.length, 1, JSON.stringify(reqs.map((r) => [r.path, r.at - t0])));
     const after = (game[0].at - t0) / 1000;
     assert.ok(after > 5.2 && after < 7, 'navigated after ' + after + ' s');
     assert.deepEqual(navs.map((u) => new URL(u).pathname), ['/index.html', '/game.html']);
     assert.deepEqual(p.errors || [], []);
+    await p.context().close();
+  });
+
+  await t.test('without animations the timer still hands over at 6 s', async () => {
+    const p = await page();
+    await p.addInitScript(() => {
+      document.addEventListener('DOMContentLoaded', () => {
+        const st = document.createElement('style');
+        st.textContent = '.scene { animation: none !important; opacity: 1; }';
+        document.head.appendChild(st);
+      });
+    });
+    const start = server.url + '/index.html?still';
+    await p.goto(start);
+    const t0 = server.requests.filter((r) => r.path === '/index.html').pop().at;
+    await p.waitForURL('**/game.html', { timeout: 9000 });
+    const after = (server.requests.find((r) => r.referer === start && r.path === '/game.html').at - t0) / 1000;
+    assert.ok(after > 5.8 && after < 7.5, 'navigated after ' + after + ' s');
     await p.context().close();
   });
 

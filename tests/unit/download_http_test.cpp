@@ -88,6 +88,8 @@ TEST(DownloadFileParams, ObjectOrArrayOfFive) {
         {R"({"url":1,"filename":"f"})", "invalid type: integer `1`, expected a string"},
         {R"(["u","f"])", "invalid length 2, expected struct DownloadFileParams with 5 elements"},
         {R"(["u","f",null,null,null,null])", "invalid length 6, expected fewer elements in array"},
+        {R"(["u",2,null,null,null,null])", "invalid type: integer `2`, expected a string"},
+        {R"(["u",2])", "invalid type: integer `2`, expected a string"},
         {R"("u")", "invalid type: string \"u\", expected struct DownloadFileParams"},
     };
     for (const auto& [text, expected] : errors) {
@@ -95,6 +97,16 @@ TEST(DownloadFileParams, ObjectOrArrayOfFive) {
         ASSERT_FALSE(read_back) << text;
         EXPECT_EQ(read_back.error(), expected) << text;
     }
+
+    EXPECT_EQ(
+        read_download_file_args(nlohmann::json::parse(R"({"params":{"url":"u","filename":"f"}})"))
+            ->filename,
+        "f");
+    EXPECT_EQ(read_download_file_args(nlohmann::json::parse(R"({})")).error(),
+              "invalid args `params` for command `download_file`: command download_file missing "
+              "required key params");
+    EXPECT_EQ(read_download_file_args(nlohmann::json::parse(R"({"params":{"url":"u"}})")).error(),
+              "invalid args `params` for command `download_file`: missing field `filename`");
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "app/invoke/download_commands.h"
 #include "app/invoke/download_file.h"
 #include "app/invoke/download_reveal.h"
 #include "app/invoke/download_webview.h"
@@ -268,6 +269,41 @@ TEST_F(EngineDownloadTest, CommandDownloadsSendTheViewsCookiesHttpOnlyIncluded) 
     EXPECT_EQ(second.count("cookie"), 0u);
     EXPECT_EQ(second["referer"], server.url("/"));
     EXPECT_EQ(folder.read("file.txt"), "data");
+}
+
+TEST_F(EngineDownloadTest, TheCommandAnswersThePageCall) {
+    server.on("/doc.txt", [](SoupServerMessage* message, const std::string&) {
+        TestServer::reply(message, 200, "doc");
+    });
+    load("<body>calls</body>", server.url("/"));
+    auto call_with = [this](nlohmann::json args,
+                            std::optional<std::pair<bool, nlohmann::json>>& answer) {
+        vessa::Invocation call{
+            "download_file",
+            std::move(args),
+            "kezo",
+            "kezo",
+            {},
+            vessa::GObjectPtr<WebKitWebView>::retain(view),
+            vessa::Responder("download_file", [&answer](bool ok, nlohmann::json payload) {
+                answer = std::make_pair(ok, payload);
+            })};
+        start_download_file(call, app);
+        EXPECT_TRUE(testing::run_until([&] { return answer.has_value(); }));
+    };
+    std::optional<std::pair<bool, nlohmann::json>> saved;
+    call_with({{"params", {{"url", server.url("/doc.txt")}, {"filename", "doc.txt"}}}}, saved);
+    ASSERT_TRUE(saved);
+    EXPECT_TRUE(saved->first) << saved->second.dump();
+    EXPECT_TRUE(saved->second.is_null());
+    EXPECT_EQ(folder.read("doc.txt"), "doc");
+
+    std::optional<std::pair<bool, nlohmann::json>> refused;
+    call_with({{"params", {{"url", server.url("/doc.txt")}}}}, refused);
+    ASSERT_TRUE(refused);
+    EXPECT_FALSE(refused->first);
+    EXPECT_EQ(refused->second,
+              "invalid args `params` for command `download_file`: missing field `filename`");
 }
 
 }  // namespace

@@ -313,6 +313,50 @@ TEST_F(DownloadFileTest, SendsCookiesUserAgentAndReferrerPerHop) {
     EXPECT_EQ(server.requests("/end").at(1).count("referer"), 0u);
 }
 
+TEST_F(DownloadFileTest, RefusesAnUntrustedCertificate) {
+    // A self-signed certificate made for this run only.
+    std::string key = folder.file("key.pem");
+    std::string cert = folder.file("cert.pem");
+    std::string command =
+        "openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 "
+        "-keyout '" +
+        key + "' -out '" + cert + "' 2>/dev/null";
+    ASSERT_EQ(system(command.c_str()), 0);
+    GError* error = nullptr;
+    GTlsCertificate* certificate =
+        g_tls_certificate_new_from_files(cert.c_str(), key.c_str(), &error);
+    ASSERT_NE(certificate, nullptr) << error->message;
+    unlink(key.c_str());
+    unlink(cert.c_str());
+    SoupServer* tls = soup_server_new("tls-certificate", certificate, nullptr);
+    g_object_unref(certificate);
+    soup_server_add_handler(
+        tls, nullptr,
+        +[](SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
+            TestServer::reply(message, 200, "secret");
+        },
+        nullptr, nullptr);
+    ASSERT_TRUE(
+        soup_server_listen_local(tls, 0,
+                                 static_cast<SoupServerListenOptions>(SOUP_SERVER_LISTEN_IPV4_ONLY |
+                                                                      SOUP_SERVER_LISTEN_HTTPS),
+                                 &error));
+    GSList* uris = soup_server_get_uris(tls);
+    std::string url =
+        "https://127.0.0.1:" + std::to_string(g_uri_get_port(static_cast<GUri*>(uris->data))) +
+        "/file";
+    g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
+
+    Status status = download(url, "secret.txt");
+    soup_server_disconnect(tls);
+    g_object_unref(tls);
+    ASSERT_FALSE(status);
+    EXPECT_EQ(status.error().rfind("error sending request for url (" + url + "): ", 0), 0u)
+        << status.error();
+    EXPECT_EQ(window->scripts.back(), kFailedToast);
+    EXPECT_TRUE(folder.entries().empty());
+}
+
 TEST_F(DownloadFileTest, GoesThroughTheProxyTheEnvironmentNames) {
     // The proxy is this test's server: it sees the full address and answers.
     server.on("/via-proxy", [](SoupServerMessage* message, const std::string&) {

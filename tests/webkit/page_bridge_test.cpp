@@ -17,6 +17,7 @@
 #include <nlohmann/json.hpp>
 
 #include "context/permissions.h"
+#include "lib/page_runtime.h"
 #include "lib/remote_ipc.h"
 
 namespace {
@@ -398,6 +399,44 @@ TEST_F(PageBridgeTest, APopupCallsAsItself) {
     ASSERT_EQ(recorder_.calls.size(), 2u);
     EXPECT_EQ(recorder_.calls[0].webview_label, "kezo-popup-1");
     EXPECT_EQ(recorder_.calls[1].webview_label, "kezo");
+
+    // A second bridge on a manager that already serves one is refused.
+    vessa::PageBridgeConfig again;
+    again.window_label = "kezo-popup-2";
+    again.webview_label = "kezo-popup-2";
+    again.permissions = tables_;
+    kezo::Status shared = vessa::PageBridge::attach(popup, again);
+    ASSERT_FALSE(shared);
+    EXPECT_EQ(shared.error(), "the web view's user-content manager already serves a page bridge");
+}
+
+TEST_F(PageBridgeTest, TheRuntimeHandleAndAliasReachTheBridge) {
+    WebKitWebView* view = make_view("kezo");
+    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+    for (const char* name : {"native_handle", "local_alias"}) {
+        std::optional<std::string_view> script = kezo::page_runtime::find(name);
+        ASSERT_TRUE(script) << name;
+        WebKitUserScript* user_script = webkit_user_script_new(
+            std::string(*script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, user_script);
+        webkit_user_script_unref(user_script);
+    }
+    load(view, "vessa://localhost/plain.html");
+
+    // The game's quit path.
+    EXPECT_EQ(run(view, "return await window.__VESSA__.window.getCurrentWindow().close();"),
+              (json{{"command", "plugin:window|close"}, {"label", "kezo"}}));
+    ASSERT_EQ(recorder_.calls.size(), 1u);
+    EXPECT_EQ(recorder_.calls[0].args, (json{{"label", "kezo"}}));
+    EXPECT_EQ(run(view,
+                  "try { await window.__VESSA__.core.invoke('plugin:window|destroy'); }"
+                  "catch (e) { return e; }"),
+              "Command plugin:window|destroy not allowed by ACL");
+    EXPECT_EQ(run(view, "return window.__VESSA__ === window.__KEZO_NATIVE__;"), true);
+
+    load(view, remote_base_ + "/remote.html");
+    EXPECT_EQ(run(view, "return typeof window.__VESSA__;"), "undefined");
 }
 
 }  // namespace

@@ -6,7 +6,14 @@
 // name twice, since the files share one scope.
 const fs = require('fs');
 const path = require('path');
-const acorn = require('acorn');
+const acorn = (() => {
+  try {
+    return require('acorn');
+  } catch (e) {
+    process.stderr.write('game assembly needs the JavaScript packages: run "npm ci" in the source folder\n');
+    throw e;
+  }
+})();
 
 const SCRIPT_FILE = /^\d\d_[a-z0-9_]+\.js$/;
 

@@ -3,6 +3,8 @@
 #include <optional>
 #include <string>
 
+#include <nlohmann/json.hpp>
+
 #include "util/json_tree.h"
 #include "util/result.h"
 
@@ -20,5 +22,9 @@ struct DownloadFileParams {
 // Reads an object by key or an array of exactly the five values in order.
 // The error is the reader's reason, such as "missing field `url`".
 Result<DownloadFileParams> read_download_file_params(const JsonNode& node);
+
+// Reads `params` from the command's JSON arguments; errors are the texts the
+// page sees: "invalid args `params` for command `download_file`: {reason}".
+Result<DownloadFileParams> read_download_file_args(const nlohmann::json& args);
 
 }  // namespace kezo

@@ -36,12 +36,12 @@ function contentFiles() {
   return files;
 }
 
-// A server on 127.0.0.1; `requests` records every path with its time.
+// A server on 127.0.0.1; `requests` records every path with its time and referrer.
 async function serve(files = contentFiles()) {
   const requests = [];
   const server = http.createServer((req, res) => {
     const p = decodeURIComponent(new URL(req.url, 'http://127.0.0.1').pathname);
-    requests.push({ path: p, at: Date.now() });
+    requests.push({ path: p, at: Date.now(), referer: req.headers.referer || '' });
     const get = files.get(p === '/' ? '/index.html' : p);
     if (!get) {
       res.writeHead(404, { 'content-type': 'text/plain' });
@@ -74,12 +74,15 @@ async function launch() {
 async function session(t, opts = {}) {
   const server = await serve(opts.files);
   const browser = await launch();
+  const contexts = [];
   t.after(async () => {
+    for (const c of contexts) await c.close().catch(() => {});
     await browser.close();
     await server.close();
   });
   async function page(viewport = { width: 1200, height: 780 }) {
     const context = await browser.newContext({ viewport, acceptDownloads: true });
+    contexts.push(context);
     const p = await context.newPage();
     p.on('pageerror', (e) => { p.errors = (p.errors || []).concat(String(e)); });
     return p;

@@ -104,8 +104,10 @@ test('a scripted session leaves only the game keys and the zoom key', () => {
   g.frame(g.clock.t + 16);
   g.run('pauseGame()');
   $('bSw').click();
-  g.doc.querySelector('#prl input').value = 'Lee';
-  g.doc.querySelector('#prl button').click();
+  const field = g.doc.querySelector('#prl input[placeholder="New profile name"]');
+  field.value = 'Lee';
+  field.nextElementSibling.click();
+  assert.equal(g.doc.getElementById('prm').textContent, 'Created. Switch after your run.');
   g.run('resetRun(); setPlayers(1)');
   $('bQt2').click();
   $('bQt2').click();

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "util/result.h"
+#include "vessa/invocation.h"
+
+namespace vessa {
+
+// Only absolute http, https, mailto and tel addresses may be handed to the
+// desktop, and never with a program of the page's choosing.
+kezo::Status check_shell_open_target(const std::string& path,
+                                     const std::optional<std::string>& with);
+
+// Hands an address to the desktop's default handler and answers the call.
+using UriLauncher = std::function<void(const std::string& uri, Responder responder)>;
+
+// The default launcher: the desktop's handler for the address's scheme.
+UriLauncher default_uri_launcher();
+
+// The shell plug-in's page command "plugin:shell|open" ({path, with}).
+CommandHandler shell_plugin(UriLauncher launcher = default_uri_launcher());
+
+}  // namespace vessa
