@@ -36,9 +36,19 @@ function signsRange(ya, yb) {
   return signsIn(ya - 60, Math.min(yb, laneEnd()));
 }
 
-// Sign spots that keep obstacles away, also past the lane end.
+// Sign spots that keep obstacles away, also past the lane end. Every grid
+// obstacle asks, and most are nowhere near a sign.
 function signSpots(y) {
+  if (!signClose(y, 16)) return [];
   return signsIn(y - 16, y + 16);
+}
+
+function signClose(y, d) {
+  const near = (from) => {
+    const n = Math.max(0, Math.round((y - from) / SIGN_STEP));
+    return Math.abs(y - from - n * SIGN_STEP) <= d;
+  };
+  return Math.abs(y - LS - 10) <= d || near(SIGN_STEP) || near(SIGN_STEP / 2) || near(LS3 + 10);
 }
 
 function signsNear() {
