@@ -5,13 +5,18 @@
 
 #include <webkit2/webkit2.h>
 
+#include "app/window/life_cycle.h"
 #include "context/built_in.h"
 #include "context/generate_context.h"
+#include "context/permissions.h"
 #include "lib/env_workarounds.h"
+#include "lib/setup.h"
 #include "lib/startup_config.h"
 #include "lib/startup_values.h"
 #include "vessa/application.h"
 #include "vessa/log.h"
+#include "vessa/single_instance.h"
+#include "vessa/window_state.h"
 
 namespace kezo {
 
@@ -41,9 +46,26 @@ void run() {
     // The application context is built on a thread of its own with a large stack.
     vessa::Context context = generate_context_on_thread(context::built_in_assets());
 
+    run_application(std::move(config).value(), std::move(context));
+}
+
+void run_application(StartupConfig config, vessa::Context context, RunHooks hooks) {
+    Result<BuiltApplication> built =
+        build_application(std::move(config), std::move(context), std::move(hooks));
+    if (!built) {
+        std::fprintf(stderr, "[Kezo] A fatal error occurred while building the application: %s\n",
+                     built.error().c_str());
+        std::exit(1);
+    }
+    built->app->run(std::move(built->on_run_event));
+}
+
+Result<BuiltApplication> build_application(StartupConfig startup, vessa::Context context,
+                                           RunHooks hooks) {
+    Result<StartupConfig> config(std::move(startup));
     Result<StartupValues> values = derive_startup_values(config->kezo);
     if (!values) {
-        stop_abnormally(values.error());
+        return failure<BuiltApplication>(values.error());
     }
     MainWindowShown main_window_shown = make_main_window_shown();
 
@@ -59,27 +81,65 @@ void run() {
     WindowEventContext window_event{main_window_shown, values->restore, values->hide_on_close};
     RunEventContext run_event{values->restore};
     SecondInstanceContext second_instance{main_window_shown, values->multi_window};
-    (void)page_load;
-    (void)setup;
-    (void)window_event;
-    (void)run_event;
-    (void)second_instance;
 
     // Plug-ins, in this order: window-state persistence, sign-in loopback,
     // HTTP fetch, shell open, notifications, opener, and single instance
     // unless several instances are allowed.
     vessa::Builder builder;
+    vessa::WindowStateOptions window_state;
+    window_state.flags = values->start_fullscreen
+                             ? vessa::kStateFullscreen
+                             : vessa::kStateSize | vessa::kStatePosition | vessa::kStateMaximized |
+                                   vessa::kStateDecorations;
+    window_state.filter = &is_window_state_tracked;
+    builder.plugin(vessa::window_state_plugin(std::move(window_state)));
+    if (!values->multi_instance) {
+        builder.plugin(vessa::single_instance_plugin(
+            [second_instance](vessa::App& app, const std::vector<std::string>& arguments,
+                              const std::string& cwd) {
+                on_second_instance(second_instance, app, arguments, cwd);
+            }));
+    }
 
-    // Handlers, in this order: page load, command dispatcher, setup hook,
-    // window events.
+    // Page calls are checked against the resolved permission tables.
+    Result<vessa::PermissionTables> permissions = build_permission_tables();
+    if (!permissions) {
+        return failure<BuiltApplication>(permissions.error());
+    }
+    builder.permissions(
+        std::make_shared<const vessa::PermissionTables>(std::move(permissions).value()));
+
+    // Handlers, in this order: page load, command dispatcher (joins the page
+    // bridge through Builder::invoke_handler), setup hook, window events.
+    builder.on_page_load([page_load](vessa::App& app, const vessa::WindowHandle& webview,
+                                     const vessa::PageLoadEvent& event) {
+        on_page_load(page_load, app, webview, event);
+    });
+    builder.setup([setup = std::move(setup)](vessa::App& app) mutable {
+        return setup_app(app, std::move(setup));
+    });
+    builder.on_window_event([window_event](vessa::App& app, const vessa::WindowHandle& window,
+                                           vessa::WindowEvent& event) {
+        on_window_event(window_event, app, window, event);
+    });
+    for (vessa::WebContextSetup& context_setup : hooks.web_context_setups) {
+        builder.web_context_setup(std::move(context_setup));
+    }
 
     Result<std::unique_ptr<vessa::App>> app = builder.build(config->app, std::move(context));
     if (!app) {
-        std::fprintf(stderr, "[Kezo] A fatal error occurred while building the application: %s\n",
-                     app.error().c_str());
-        std::exit(1);
+        return failure<BuiltApplication>(app.error());
     }
-    app.value()->run([](vessa::App&, vessa::RunEvent) {});
+    BuiltApplication built;
+    built.app = std::move(app).value();
+    built.on_run_event = [run_event, on_ready = std::move(hooks.on_ready)](vessa::App& app,
+                                                                           vessa::RunEvent event) {
+        on_run_event(run_event, app, event);
+        if (event == vessa::RunEvent::Ready && on_ready) {
+            on_ready(app);
+        }
+    };
+    return built;
 }
 
 }  // namespace kezo

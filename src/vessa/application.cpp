@@ -5,6 +5,10 @@
 
 #include <glib-unix.h>
 
+#include "vessa/page_bridge.h"
+#include "vessa/page_protocol.h"
+#include "vessa/timers.h"
+
 namespace vessa {
 
 Builder& Builder::plugin(Plugin plugin) {
@@ -14,6 +18,31 @@ Builder& Builder::plugin(Plugin plugin) {
 
 Builder& Builder::setup(SetupHook hook) {
     setup_ = std::move(hook);
+    return *this;
+}
+
+Builder& Builder::on_page_load(PageLoadHandler handler) {
+    page_load_ = std::move(handler);
+    return *this;
+}
+
+Builder& Builder::on_window_event(WindowEventHandler handler) {
+    window_event_ = std::move(handler);
+    return *this;
+}
+
+Builder& Builder::web_context_setup(WebContextSetup setup) {
+    web_context_setups_.push_back(std::move(setup));
+    return *this;
+}
+
+Builder& Builder::invoke_handler(CommandHandler handler) {
+    invoke_handler_ = std::move(handler);
+    return *this;
+}
+
+Builder& Builder::permissions(std::shared_ptr<const PermissionTables> permissions) {
+    permissions_ = std::move(permissions);
     return *this;
 }
 
@@ -37,9 +66,14 @@ kezo::Result<std::unique_ptr<App>> Builder::build(AppConfig config, Context cont
     if (!application) {
         return kezo::failure<std::unique_ptr<App>>("the GTK application could not be created");
     }
-    return std::unique_ptr<App>(new App(std::move(config), std::move(context),
-                                        std::move(application), std::move(plugins_),
-                                        std::move(setup_)));
+    std::unique_ptr<App> app(new App(std::move(config), std::move(context), std::move(application),
+                                     std::move(plugins_), std::move(setup_)));
+    app->page_load_ = std::move(page_load_);
+    app->window_event_ = std::move(window_event_);
+    app->web_context_setups_ = std::move(web_context_setups_);
+    app->invoke_handler_ = std::move(invoke_handler_);
+    app->permissions_ = std::move(permissions_);
+    return app;
 }
 
 App::App(AppConfig config, Context context, GObjectPtr<GtkApplication> application,
@@ -80,7 +114,8 @@ void App::start() noexcept {
         return;
     }
     started_ = true;
-    // The application lives until it is told to end, windows or not.
+    // Held while plug-ins and the setup hook run; afterwards the application
+    // lives as long as it has windows.
     g_application_hold(G_APPLICATION(application_.get()));
     signal_sources_.push_back(g_unix_signal_add(SIGTERM, &App::on_quit_signal, this));
     signal_sources_.push_back(g_unix_signal_add(SIGINT, &App::on_quit_signal, this));
@@ -101,6 +136,7 @@ void App::start() noexcept {
             return;
         }
     }
+    g_application_release(G_APPLICATION(application_.get()));
     if (on_event_) {
         on_event_(*this, RunEvent::Ready);
     }
@@ -108,19 +144,171 @@ void App::start() noexcept {
 
 void App::exit(int code) {
     exit_code_ = code;
+    if (!exit_listeners_ran_) {
+        exit_listeners_ran_ = true;
+        for (ExitListener& listener : exit_listeners_) {
+            listener(*this);
+        }
+    }
     g_application_quit(G_APPLICATION(application_.get()));
 }
 
 void App::run(RunEventHandler on_event) {
     on_event_ = std::move(on_event);
+    for (Plugin& plugin : plugins_) {
+        if (!plugin.prepare) {
+            continue;
+        }
+        kezo::Status status = plugin.prepare(*this);
+        if (!status) {
+            std::fprintf(stderr, "[Kezo] Failed to prepare the %s plug-in: %s\n",
+                         plugin.name.c_str(), status.error().c_str());
+            std::fflush(stderr);
+            std::exit(1);
+        }
+    }
     char program[] = "kezo-ombel-hollen";
     char* argv[] = {program, nullptr};
-    g_application_run(G_APPLICATION(application_.get()), 1, argv);
+    int status = g_application_run(G_APPLICATION(application_.get()), 1, argv);
+    if (exit_code_ == 0) {
+        // A second launch ends with what the first instance answered.
+        exit_code_ = status;
+    }
+    if (started_ && !exit_listeners_ran_) {
+        exit_listeners_ran_ = true;
+        for (ExitListener& listener : exit_listeners_) {
+            listener(*this);
+        }
+    }
     if (on_event_) {
         on_event_(*this, RunEvent::Exit);
     }
     std::fflush(stderr);
     std::exit(exit_code_);
+}
+
+void App::post(std::function<void()> task) {
+    run_on_main(std::move(task));
+}
+
+void App::set_theme(std::optional<Theme> theme) {
+    if (g_main_context_is_owner(g_main_context_default())) {
+        apply_theme(theme);
+        return;
+    }
+    post([this, theme] { apply_theme(theme); });
+}
+
+void App::apply_theme(std::optional<Theme> theme) {
+    GtkSettings* settings = gtk_settings_get_default();
+    if (settings == nullptr) {
+        return;
+    }
+    if (!desktop_prefers_dark_) {
+        gboolean dark = FALSE;
+        g_object_get(settings, "gtk-application-prefer-dark-theme", &dark, nullptr);
+        desktop_prefers_dark_ = dark != FALSE;
+    }
+    theme_ = theme;
+    bool dark = theme ? *theme == Theme::Dark : *desktop_prefers_dark_;
+    g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
+}
+
+kezo::Result<WebKitWebContext*> App::web_context(const std::string& data_dir, bool incognito,
+                                                 const std::string& proxy_url) {
+    std::string key = (incognito ? std::string("ephemeral") : "dir:" + data_dir) + "\n" + proxy_url;
+    if (auto found = web_contexts_.find(key); found != web_contexts_.end()) {
+        return found->second.get();
+    }
+    GObjectPtr<WebKitWebsiteDataManager> manager;
+    if (incognito) {
+        manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+            webkit_website_data_manager_new_ephemeral());
+    } else {
+        if (data_dir.empty()) {
+            return kezo::failure<WebKitWebContext*>("a web view needs a data folder");
+        }
+        std::string cache_dir = data_dir + "/cache";
+        manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
+            webkit_website_data_manager_new("base-data-directory", data_dir.c_str(),
+                                            "base-cache-directory", cache_dir.c_str(), nullptr));
+    }
+    if (!manager) {
+        return kezo::failure<WebKitWebContext*>("the web data manager could not be created");
+    }
+    if (!proxy_url.empty()) {
+        WebKitNetworkProxySettings* proxy =
+            webkit_network_proxy_settings_new(proxy_url.c_str(), nullptr);
+        webkit_website_data_manager_set_network_proxy_settings(
+            manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
+        webkit_network_proxy_settings_free(proxy);
+    }
+    auto context = GObjectPtr<WebKitWebContext>::adopt(
+        webkit_web_context_new_with_website_data_manager(manager.get()));
+    if (!incognito) {
+        std::string cookies = data_dir + "/cookies.sqlite";
+        webkit_cookie_manager_set_persistent_storage(
+            webkit_web_context_get_cookie_manager(context.get()), cookies.c_str(),
+            WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
+    }
+    if (context_.assets) {
+        register_page_protocol(context.get(), context_.assets);
+    }
+    for (WebContextSetup& setup : web_context_setups_) {
+        setup(context.get());
+    }
+    WebKitWebContext* raw = context.get();
+    web_contexts_.emplace(std::move(key), std::move(context));
+    return raw;
+}
+
+void App::add_webview_attacher(WebviewAttacher attacher) {
+    webview_attachers_.push_back(std::move(attacher));
+}
+
+void App::add_window_listener(WindowListener listener) {
+    window_listeners_.push_back(std::move(listener));
+}
+
+void App::add_exit_listener(ExitListener listener) {
+    exit_listeners_.push_back(std::move(listener));
+}
+
+void App::attach_webview(WebKitWebView* view, WebKitUserContentManager* manager,
+                         const std::string& label) {
+    if (permissions_) {
+        PageBridgeConfig bridge;
+        bridge.window_label = label;
+        bridge.webview_label = label;
+        bridge.permissions = permissions_;
+        // Without a dispatcher every application command is unknown.
+        bridge.app_handler = invoke_handler_ ? invoke_handler_ : [](Invocation&) { return false; };
+        if (kezo::Status attached = PageBridge::attach(view, std::move(bridge)); !attached) {
+            std::fprintf(stderr, "[Kezo] The page bridge could not attach to %s: %s\n",
+                         label.c_str(), attached.error().c_str());
+        }
+    }
+    for (WebviewAttacher& attacher : webview_attachers_) {
+        attacher(*this, view, manager, label);
+    }
+}
+
+void App::window_created(const WindowHandle& window) {
+    for (WindowListener& listener : window_listeners_) {
+        listener(*this, window);
+    }
+}
+
+void App::page_load(const WindowHandle& window, const PageLoadEvent& event) {
+    if (page_load_) {
+        page_load_(*this, window, event);
+    }
+}
+
+void App::window_event(const WindowHandle& window, WindowEvent& event) {
+    if (window_event_) {
+        window_event_(*this, window, event);
+    }
 }
 
 }  // namespace vessa

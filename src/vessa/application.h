@@ -1,16 +1,26 @@
 #pragma once
 
+#include <cstdio>
+#include <cstdlib>
 #include <functional>
+#include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <typeindex>
 #include <vector>
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include "util/result.h"
 #include "vessa/app_config.h"
 #include "vessa/context.h"
 #include "vessa/gobject_ptr.h"
+#include "vessa/invocation.h"
+#include "vessa/permissions.h"
+#include "vessa/registry.h"
+#include "vessa/window.h"
 
 namespace vessa {
 
@@ -29,15 +39,35 @@ enum class RunEvent {
 struct Plugin {
     std::string name;
     std::function<kezo::Status(App&)> setup;
+    // Runs before the application registers on the session bus (uniqueness
+    // is decided there); optional.
+    std::function<kezo::Status(App&)> prepare;
 };
 
 using SetupHook = std::function<kezo::Status(App&)>;
 using RunEventHandler = std::function<void(App&, RunEvent)>;
+using PageLoadHandler = std::function<void(App&, const WindowHandle&, const PageLoadEvent&)>;
+using WindowEventHandler = std::function<void(App&, const WindowHandle&, WindowEvent&)>;
+using WebContextSetup = std::function<void(WebKitWebContext*)>;
+// Called for every web view the shell makes, popups included, with its own
+// user-content manager, before its first page loads.
+using WebviewAttacher =
+    std::function<void(App&, WebKitWebView*, WebKitUserContentManager*, const std::string& label)>;
+using WindowListener = std::function<void(App&, const WindowHandle&)>;
+using ExitListener = std::function<void(App&)>;
 
 class Builder {
   public:
     Builder& plugin(Plugin plugin);
     Builder& setup(SetupHook hook);
+    Builder& on_page_load(PageLoadHandler handler);
+    Builder& on_window_event(WindowEventHandler handler);
+    // Runs on every web context the shell makes (custom schemes go here).
+    Builder& web_context_setup(WebContextSetup setup);
+    // The page bridge: calls from pages are checked against `permissions` and
+    // the application's commands handed to `handler`.
+    Builder& invoke_handler(CommandHandler handler);
+    Builder& permissions(std::shared_ptr<const PermissionTables> permissions);
 
     // Plug-in names in the order they were registered.
     std::vector<std::string> plugin_names() const;
@@ -47,6 +77,11 @@ class Builder {
   private:
     std::vector<Plugin> plugins_;
     SetupHook setup_;
+    PageLoadHandler page_load_;
+    WindowEventHandler window_event_;
+    std::vector<WebContextSetup> web_context_setups_;
+    CommandHandler invoke_handler_;
+    std::shared_ptr<const PermissionTables> permissions_;
 };
 
 class App {
@@ -66,10 +101,65 @@ class App {
     // Ends the event loop; `run` then exits the process with `code`.
     void exit(int code);
 
+    // Windows by label.
+    Registry& windows() { return registry_; }
+    std::optional<WindowHandle> window(const std::string& label) const {
+        return registry_.find(label);
+    }
+
+    // Application-managed state, one record per type.
+    template <typename T>
+    void manage(std::shared_ptr<T> state) {
+        states_[std::type_index(typeid(T))] = std::move(state);
+    }
+    template <typename T>
+    std::shared_ptr<T> try_state() const {
+        auto found = states_.find(std::type_index(typeid(T)));
+        return found == states_.end() ? nullptr : std::static_pointer_cast<T>(found->second);
+    }
+    // Asking for state that was never registered is a programming error.
+    template <typename T>
+    T& state() const {
+        std::shared_ptr<T> found = try_state<T>();
+        if (!found) {
+            std::fprintf(stderr, "[Kezo] state of type %s was asked for before it was managed\n",
+                         typeid(T).name());
+            std::abort();
+        }
+        return *found;
+    }
+
+    // The theme of every window; safe to call from any thread.
+    void set_theme(std::optional<Theme> theme);
+    std::optional<Theme> theme() const { return theme_; }
+
+    // Runs `task` on the main thread; safe from any thread.
+    void post(std::function<void()> task);
+
+    // The web context for a data folder (empty with `incognito`), made once
+    // and shared by every window that asks for the same one.
+    kezo::Result<WebKitWebContext*> web_context(const std::string& data_dir, bool incognito,
+                                                const std::string& proxy_url);
+
+    // Trays by identifier; the tray facility adds them.
+    bool remove_tray(const std::string& id) { return trays_.erase(id) > 0; }
+
+    void add_webview_attacher(WebviewAttacher attacher);
+    void add_window_listener(WindowListener listener);
+    void add_exit_listener(ExitListener listener);
+
+    // Called by the window builder.
+    void attach_webview(WebKitWebView* view, WebKitUserContentManager* manager,
+                        const std::string& label);
+    void window_created(const WindowHandle& window);
+    void page_load(const WindowHandle& window, const PageLoadEvent& event);
+    void window_event(const WindowHandle& window, WindowEvent& event);
+
   private:
     friend class Builder;
     App(AppConfig config, Context context, GObjectPtr<GtkApplication> application,
         std::vector<Plugin> plugins, SetupHook setup);
+    void apply_theme(std::optional<Theme> theme);
 
     static void on_startup(GApplication* application, gpointer self);
     static void on_activate(GApplication* application, gpointer self);
@@ -84,7 +174,22 @@ class App {
     RunEventHandler on_event_;
     int exit_code_ = 0;
     bool started_ = false;
+    bool exit_listeners_ran_ = false;
     std::vector<guint> signal_sources_;
+    PageLoadHandler page_load_;
+    WindowEventHandler window_event_;
+    std::vector<WebContextSetup> web_context_setups_;
+    CommandHandler invoke_handler_;
+    std::shared_ptr<const PermissionTables> permissions_;
+    std::vector<WebviewAttacher> webview_attachers_;
+    std::vector<WindowListener> window_listeners_;
+    std::vector<ExitListener> exit_listeners_;
+    Registry registry_;
+    std::map<std::type_index, std::shared_ptr<void>> states_;
+    std::map<std::string, GObjectPtr<WebKitWebContext>> web_contexts_;
+    std::map<std::string, std::shared_ptr<void>> trays_;
+    std::optional<Theme> theme_;
+    std::optional<bool> desktop_prefers_dark_;
 };
 
 }  // namespace vessa

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -102,6 +103,34 @@ TEST(Icons, PageIconIsTheWindowIconsPicture) {
     }
     EXPECT_EQ(differ, 0u);
     EXPECT_GT(colours_seen, 20u) << "a drawing, not a flat fill";
+}
+
+size_t count_near(const Image& img, uint8_t r, uint8_t g, uint8_t b, int tolerance) {
+    size_t n = 0;
+    for (size_t i = 0; i < img.rgba.size(); i += 4) {
+        n += img.rgba[i + 3] == 255 && std::abs(img.rgba[i] - r) <= tolerance &&
+             std::abs(img.rgba[i + 1] - g) <= tolerance &&
+             std::abs(img.rgba[i + 2] - b) <= tolerance;
+    }
+    return n;
+}
+
+// What a player should recognise: the pale snow field all round, the blue
+// scarf and the brown fur; the cup's dark lid and brown sleeve on white.
+TEST(Icons, PicturesShowWhatTheyShould) {
+    Image ombel = load("png/ombel-hollen_512.png");
+    for (auto [x, y] : {std::pair{0u, 0u}, {511u, 0u}, {0u, 511u}, {511u, 511u}}) {
+        const uint8_t* p = ombel.pixel(x, y);
+        EXPECT_GT(p[0], 190) << x << "," << y;
+        EXPECT_GE(p[2], p[0]) << "pale blue-white at " << x << "," << y;
+    }
+    EXPECT_GT(count_near(ombel, 0x2f, 0x6f, 0xe0, 12), 2000u) << "blue scarf";
+    EXPECT_GT(count_near(ombel, 0x7a, 0x4e, 0x2d, 12), 10000u) << "brown fur";
+
+    Image cup = load("png/vorple_512.png");
+    EXPECT_GT(count_near(cup, 0x2b, 0x2d, 0x36, 16), 5000u) << "dark lid";
+    EXPECT_GT(count_near(cup, 0x94, 0x60, 0x2f, 16), 10000u) << "brown sleeve";
+    EXPECT_GT(count_near(cup, 0xff, 0xff, 0xff, 0), 40000u) << "white square";
 }
 
 TEST(Icons, TrayIconIsARoundedSquareWithSoftEdges) {

@@ -198,10 +198,11 @@ int run(const std::string& command) {
     return std::system((command + " 2>" + "/dev/null").c_str());
 }
 
-// A second render, from scratch, gives the very same bytes as the build's.
+// A second render, from scratch and on fewer threads (also easier on the
+// other tests running beside it), gives the very same bytes as the build's.
 TEST(MusicSynth, RendersRepeatByteForByte) {
     TempDir dir;
-    std::string synth = KEZO_MUSIC_SYNTH;
+    std::string synth = std::string(KEZO_MUSIC_SYNTH) + " --threads 4";
     std::string grid = std::string(KEZO_SOURCE_DIR) + "/game/data/avalanche_grid.json";
     ASSERT_EQ(run(synth + " calm " + (dir.path / "calm.wav").string()), 0);
     ASSERT_EQ(run(synth + " avalanche " + grid + " " + (dir.path / "av.wav").string()), 0);

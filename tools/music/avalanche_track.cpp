@@ -181,6 +181,7 @@ struct Writer {
         track.delay_feedback = 0.32;
         track.compress_threshold_db = -10.0;
         track.compress_ratio = 2.5;
+        track.limit_db = 4.0;
         auto put = [&](Layer& l, double level, double reverb, double delay, double pump) {
             l.level_db = level;
             l.reverb_send = reverb;

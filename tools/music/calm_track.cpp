@@ -123,6 +123,15 @@ struct Writer {
         layer.notes.push_back({start, length, pitch, velocity, pan, seed_of(++serial, 17)});
     }
 
+    // A player's touch: velocity a little uneven, timing within a few ms.
+    void add_played(Layer& layer, int64_t start, int64_t length, double pitch, double velocity,
+                    double pan, double loose_ms) {
+        Noise touch(seed_of(serial, 91));
+        double vel = velocity * (0.9 + 0.2 * touch.unit());
+        int64_t shift = static_cast<int64_t>(touch.next() * loose_ms * kRate / 1000.0);
+        add(layer, start + shift, length, pitch, vel, pan);
+    }
+
     // Swing: the second sixteenth of each eighth comes a little late.
     int64_t swung(int bar, int step) const {
         int64_t at = time.at(bar, step / 4.0);
@@ -141,8 +150,12 @@ struct Writer {
         if (s.keys) {
             for (size_t k = 1; k < chord.pad.size(); k++) {
                 double pan = (k % 2 ? -0.3 : 0.3);
-                add(keys, time.at(bar, 0), time.beats(1.4), chord.pad[k], 0.75, pan);
-                add(keys, time.at(bar, 2.5), time.beats(0.45), chord.pad[k], 0.5, pan);
+                // Rolled slightly from the lowest note up.
+                int64_t roll = static_cast<int64_t>(k - 1) * kRate * 6 / 1000;
+                add_played(keys, time.at(bar, 0) + roll, time.beats(1.4), chord.pad[k], 0.75, pan,
+                           2.0);
+                add_played(keys, time.at(bar, 2.5) + roll / 2, time.beats(0.45), chord.pad[k], 0.5,
+                           pan, 2.0);
             }
         }
         if (s.bass_groove) {
@@ -175,7 +188,8 @@ struct Writer {
         }
         for (int step = 0; step < 16; step++) {
             double accent = step % 4 == 2 ? 1.0 : (step % 2 ? 0.55 : 0.75);
-            add(shakers, swung(bar, step), time.step(), 0, accent * (level == 1 ? 0.6 : 1.0), 0.35);
+            add_played(shakers, swung(bar, step), time.step(), 0, accent * (level == 1 ? 0.6 : 1.0),
+                       0.35, 3.0);
         }
         if (level < 2) {
             return;
@@ -192,7 +206,8 @@ struct Writer {
         }
         add(claps, time.at(bar, 3), time.step(), 0, 0.6, 0.1);
         for (int step = 0; step < 16; step += 2) {
-            add(hats, swung(bar, step + 1), time.step(), 0, step % 4 == 2 ? 0.8 : 0.55, -0.35);
+            add_played(hats, swung(bar, step + 1), time.step(), 0, step % 4 == 2 ? 0.8 : 0.55,
+                       -0.35, 2.0);
         }
         if (phrase_end) {
             add(rims, time.at(bar, 3.5), time.step(), 0, 0.7, 0.2);
@@ -209,7 +224,7 @@ struct Writer {
                 add(tune_bell, start, length, t.pitch - 12, 0.35, -0.2);
                 continue;
             }
-            add(lead, start, length, t.pitch, t.length >= 2 ? 0.95 : 0.85, 0.05);
+            add_played(lead, start, length, t.pitch, t.length >= 2 ? 0.95 : 0.85, 0.05, 4.0);
             if (s.counter) {
                 add(second, start, length, third_below(t.pitch), 0.5, -0.45);
             }
@@ -227,6 +242,7 @@ struct Writer {
         track.delay_feedback = 0.38;
         track.compress_threshold_db = -12.0;
         track.compress_ratio = 2.0;
+        track.limit_db = 1.5;
         auto put = [&](Layer& l, double level, double reverb, double delay) {
             l.level_db = level;
             l.reverb_send = reverb;

@@ -110,10 +110,6 @@ inline double pulse_at(double phase, double dt, double duty) {
     return v + poly_blep(phase, dt) - poly_blep(shifted, dt);
 }
 
-inline double triangle_at(double phase) {
-    return 1.0 - 4.0 * std::fabs(phase - 0.5);
-}
-
 // State-variable filter (trapezoidal form): stable under fast cutoff changes.
 class Svf {
   public:

@@ -210,8 +210,8 @@ Instrument flute_lead() {
         Svf breath;
         breath.set(hz * 2.0, 2.0);
         Phase ph;
+        const Adsr env{0.06, 0.4, 0.8, 0.35};
         render_mono(n, out, [&](double t) {
-            Adsr env{0.06, 0.4, 0.8, 0.35};
             double amp = env.at(t, gate);
             double vib_depth = 0.004 * std::fmin(1.0, std::fmax(0.0, t - 0.25) / 0.4);
             double f = hz * (1.0 + vib_depth * fast_sin(kTwoPi * 5.2 * t));
@@ -232,8 +232,8 @@ Instrument saw_lead() {
         Svf filter;
         Phase a, b;
         b.value = 0.37;
+        const Adsr env{0.004, 0.25, 0.75, 0.15};
         render_mono(n, out, [&](double t) {
-            Adsr env{0.004, 0.25, 0.75, 0.15};
             double amp = env.at(t, gate);
             double vib = 1.0 + 0.005 * std::fmin(1.0, std::fmax(0.0, t - 0.2) / 0.3) *
                                    fast_sin(kTwoPi * 5.8 * t);

@@ -11,7 +11,7 @@ namespace {
 
 constexpr double kPeakTarget = 0.8913;          // -1 dBFS
 constexpr size_t kBatch = 512;                  // notes rendered together, then mixed in order
-constexpr int64_t kBatchFrames = 48000 * 2000;  // about 770 MB of voices at most
+constexpr int64_t kBatchFrames = 48000 * 1200;  // about 460 MB of voices at most
 
 // Calls body(i) for i in 0..count on `threads` threads. Results must go to
 // slots of their own; the caller combines them in a fixed order.
@@ -269,6 +269,57 @@ void compress(Stereo& mix, double threshold_db, double ratio) {
     }
 }
 
+// Look-ahead peak limiter: the gain starts falling 2 ms before a peak that
+// would pass the ceiling and recovers over about 80 ms, so drum hits are
+// tamed without clicks and the mix can be louder at the same peak.
+void limit(Stereo& mix, double limit_db, unsigned threads) {
+    if (limit_db <= 0.0) {
+        return;
+    }
+    int64_t n = static_cast<int64_t>(mix.frames());
+    double peak = 1e-9;
+    for (int64_t i = 0; i < n; i++) {
+        peak = std::max({peak, std::fabs(static_cast<double>(mix.left[i])),
+                         std::fabs(static_cast<double>(mix.right[i]))});
+    }
+    double ceiling = peak * db_gain(-limit_db);
+    std::vector<float> need(n);
+    parallel_frames(n, threads, [&](int64_t begin, int64_t end) {
+        for (int64_t i = begin; i < end; i++) {
+            double level = std::max(std::fabs(static_cast<double>(mix.left[i])),
+                                    std::fabs(static_cast<double>(mix.right[i])));
+            need[i] = static_cast<float>(level > ceiling ? ceiling / level : 1.0);
+        }
+    });
+    constexpr int64_t kAhead = 96;  // 2 ms
+    std::vector<float> ahead(n);
+    parallel_frames(n, threads, [&](int64_t begin, int64_t end) {
+        for (int64_t i = begin; i < end; i++) {
+            float g = 1.0f;
+            for (int64_t k = 0; k < kAhead; k++) {
+                g = std::min(g, need[(i + k) % n]);
+            }
+            ahead[i] = g;
+        }
+    });
+    double attack = 1.0 - std::exp(-1.0 / (0.0007 * kRate));
+    double release = 1.0 - std::exp(-1.0 / (0.080 * kRate));
+    double gain = 1.0;
+    circular(n, [&](int64_t i, bool keep) {
+        double target = ahead[i];
+        gain += (target < gain ? attack : release) * (target - gain);
+        if (keep) {
+            need[i] = static_cast<float>(gain);
+        }
+    });
+    parallel_frames(n, threads, [&](int64_t begin, int64_t end) {
+        for (int64_t i = begin; i < end; i++) {
+            mix.left[i] *= need[i];
+            mix.right[i] *= need[i];
+        }
+    });
+}
+
 }  // namespace
 
 RenderedTrack render_track(const Track& track, unsigned threads) {
@@ -310,6 +361,7 @@ RenderedTrack render_track(const Track& track, unsigned threads) {
     }
     high_pass(dry, 28.0);
     compress(dry, track.compress_threshold_db, track.compress_ratio);
+    limit(dry, track.limit_db, threads);
 
     double peak = 1e-9;
     for (size_t i = 0; i < frames; i++) {
@@ -322,7 +374,6 @@ RenderedTrack render_track(const Track& track, unsigned threads) {
         return static_cast<int16_t>(std::clamp(s, -32767.0, 32767.0));
     };
     RenderedTrack result;
-    result.peak_db = 20.0 * std::log10(kPeakTarget);
     int64_t lead = track.lead_in_frames;
     result.samples.resize(static_cast<size_t>(lead + loop) * 2);
     for (int64_t f = 0; f < lead + loop; f++) {

@@ -10,7 +10,6 @@ namespace music {
 
 struct RenderedTrack {
     std::vector<int16_t> samples;  // interleaved left, right
-    double peak_db = 0.0;          // peak level before quantizing
 };
 
 // The loop is rendered circularly: note tails, echoes and the room's decay

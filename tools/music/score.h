@@ -71,6 +71,7 @@ struct Track {
     double delay_feedback = 0.35;
     double compress_threshold_db = -14.0;
     double compress_ratio = 2.0;
+    double limit_db = 0.0;  // peaks the limiter shaves off, dB
     std::vector<Layer> layers;
 };
 

@@ -1,0 +1,159 @@
+#include "app/window/last_url.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+
+#include <glib.h>
+#include <glib/gstdio.h>
+
+#include "app/window/life_cycle.h"
+
+namespace kezo {
+
+namespace {
+
+const char kFileName[] = "last-url.txt";
+
+std::string system_error(int number) {
+    return std::string(std::strerror(number)) + " (os error " + std::to_string(number) + ")";
+}
+
+bool is_web_scheme(const char* scheme) {
+    return scheme != nullptr &&
+           (g_ascii_strcasecmp(scheme, "http") == 0 || g_ascii_strcasecmp(scheme, "https") == 0);
+}
+
+// Blanks and control characters around an address are not part of it.
+std::string trim_controls(const std::string& text) {
+    size_t begin = 0;
+    size_t end = text.size();
+    while (begin < end && static_cast<unsigned char>(text[begin]) <= 0x20) {
+        ++begin;
+    }
+    while (end > begin && static_cast<unsigned char>(text[end - 1]) <= 0x20) {
+        --end;
+    }
+    return text.substr(begin, end - begin);
+}
+
+std::string file_path(const std::string& dir) {
+    gchar* path = g_build_filename(dir.c_str(), kFileName, nullptr);
+    std::string text(path);
+    g_free(path);
+    return text;
+}
+
+}  // namespace
+
+Result<std::string> app_data_dir(const vessa::AppConfig& config) {
+    std::string base;
+    const char* data_home = g_getenv("XDG_DATA_HOME");
+    if (data_home != nullptr && g_path_is_absolute(data_home)) {
+        base = data_home;
+    } else {
+        const char* home = g_get_home_dir();
+        if (home == nullptr || *home == '\0') {
+            return failure<std::string>("the home folder is unknown");
+        }
+        gchar* joined = g_build_filename(home, ".local", "share", nullptr);
+        base = joined;
+        g_free(joined);
+    }
+    gchar* dir = g_build_filename(base.c_str(), config.identifier.c_str(), nullptr);
+    std::string text(dir);
+    g_free(dir);
+    return text;
+}
+
+std::optional<std::string> storable_last_url(const std::string& address) {
+    GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (uri == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> result;
+    if (is_web_scheme(g_uri_get_scheme(uri))) {
+        // A user name or password in the address is never written to disk.
+        GUri* bare = g_uri_build(G_URI_FLAGS_ENCODED, g_uri_get_scheme(uri), nullptr,
+                                 g_uri_get_host(uri), g_uri_get_port(uri), g_uri_get_path(uri),
+                                 g_uri_get_query(uri), g_uri_get_fragment(uri));
+        gchar* text = g_uri_to_string(bare);
+        result = text;
+        g_free(text);
+        g_uri_unref(bare);
+    }
+    g_uri_unref(uri);
+    return result;
+}
+
+std::optional<std::string> parse_last_url(const std::string& text) {
+    std::string address = trim_controls(text);
+    GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (uri == nullptr) {
+        return std::nullopt;
+    }
+    std::optional<std::string> result;
+    if (is_web_scheme(g_uri_get_scheme(uri)) && g_uri_get_host(uri) != nullptr &&
+        *g_uri_get_host(uri) != '\0') {
+        gchar* serialized = g_uri_to_string(uri);
+        result = serialized;
+        g_free(serialized);
+    }
+    g_uri_unref(uri);
+    return result;
+}
+
+void save_last_url(vessa::App& app) {
+    std::optional<vessa::WindowHandle> main = app.window(kMainWindowLabel);
+    if (!main) {
+        return;
+    }
+    std::optional<std::string> current = webview_current_url(*main);
+    if (!current) {
+        return;
+    }
+    Result<std::string> dir = app_data_dir(app.config());
+    if (!dir) {
+        std::fprintf(stderr, "[Kezo] Could not save the last URL: %s\n", dir.error().c_str());
+        return;
+    }
+    std::optional<std::string> address = storable_last_url(*current);
+    if (!address) {
+        return;
+    }
+    if (g_mkdir_with_parents(dir->c_str(), 0700) != 0) {
+        std::fprintf(stderr, "[Kezo] Could not save the last URL: %s\n",
+                     system_error(errno).c_str());
+        return;
+    }
+    GError* error = nullptr;
+    // Written to a temporary file and renamed into place.
+    if (!g_file_set_contents(file_path(dir.value()).c_str(), address->c_str(),
+                             static_cast<gssize>(address->size()), &error)) {
+        std::fprintf(stderr, "[Kezo] Could not save the last URL: %s\n", error->message);
+        g_error_free(error);
+    }
+}
+
+std::optional<std::string> read_last_url(vessa::App& app) {
+    Result<std::string> dir = app_data_dir(app.config());
+    if (!dir) {
+        std::fprintf(stderr, "[Kezo] Could not locate the last URL: %s\n", dir.error().c_str());
+        return std::nullopt;
+    }
+    gchar* contents = nullptr;
+    gsize length = 0;
+    GError* error = nullptr;
+    if (!g_file_get_contents(file_path(dir.value()).c_str(), &contents, &length, &error)) {
+        if (!g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
+            std::fprintf(stderr, "[Kezo] Could not read the last URL: %s\n", error->message);
+        }
+        g_error_free(error);
+        return std::nullopt;
+    }
+    std::string text(contents, length);
+    g_free(contents);
+    return parse_last_url(text);
+}
+
+}  // namespace kezo

@@ -1,0 +1,196 @@
+#include "app/window/life_cycle.h"
+
+#include <chrono>
+
+#include <glib.h>
+
+#include "app/window/last_url.h"
+#include "app/window/window_builder.h"
+#include "vessa/timers.h"
+
+namespace kezo {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+bool starts_with(const std::string& text, std::string_view prefix) {
+    return text.compare(0, prefix.size(), prefix) == 0;
+}
+
+bool is_about_address(const std::string& url) {
+    char* scheme = g_uri_parse_scheme(url.c_str());
+    bool about = scheme != nullptr && g_ascii_strcasecmp(scheme, "about") == 0;
+    g_free(scheme);
+    return about;
+}
+
+}  // namespace
+
+MultiWindowState& multi_window_state(vessa::App& app) {
+    return app.state<MultiWindowState>();
+}
+
+std::uint32_t next_window_number(MultiWindowState& state) {
+    return state.window_counter.fetch_add(1) + 1;
+}
+
+bool is_window_state_tracked(const std::string& label) {
+    return !starts_with(label, kPopupLabelPrefix);
+}
+
+std::optional<std::string> webview_current_url(const vessa::WindowHandle& window) {
+    return window.url();
+}
+
+void reveal_window(const vessa::WindowHandle& window) {
+    // No answer counts as visible: nothing to do.
+    if (window.is_visible().value_or(true)) {
+        return;
+    }
+    window.show();
+    window.focus();
+}
+
+void hide_all_windows(vessa::App& app) {
+    for (const vessa::WindowHandle& window : app.windows().all()) {
+        window.hide();
+    }
+}
+
+void show_all_windows(vessa::App& app, bool fullscreen) {
+    std::vector<vessa::WindowHandle> windows = app.windows().all();
+    for (const vessa::WindowHandle& window : windows) {
+        window.unminimize();
+        window.show();
+        if (fullscreen && !window.is_fullscreen().value_or(false)) {
+            window.set_fullscreen(true);
+        }
+    }
+    if (std::optional<vessa::WindowHandle> main = app.window(kMainWindowLabel)) {
+        main->focus();
+    } else if (!windows.empty()) {
+        windows.front().focus();
+    }
+}
+
+void toggle_windows(vessa::App& app, bool fullscreen) {
+    for (const vessa::WindowHandle& window : app.windows().all()) {
+        // No answer counts as not visible and not minimized.
+        if (window.is_visible().value_or(false) && !window.is_minimized().value_or(false)) {
+            hide_all_windows(app);
+            return;
+        }
+    }
+    show_all_windows(app, fullscreen);
+}
+
+void reveal_main_window(const vessa::WindowHandle& window, bool start_fullscreen) {
+    window.show();
+    if (start_fullscreen) {
+        window.set_fullscreen(true);
+        window.focus();
+        return;
+    }
+    vessa::run_after(30ms, [window] { window.focus(); });
+}
+
+void reveal_main_window_later(const vessa::WindowHandle& window, bool start_fullscreen,
+                              const MainWindowShown& main_window_shown) {
+    vessa::run_after(3s, [window, start_fullscreen, main_window_shown] {
+        reveal_main_window_once(window, start_fullscreen, main_window_shown);
+    });
+}
+
+void reveal_new_window_later(const vessa::WindowHandle& window) {
+    vessa::run_after(3s, [window] { reveal_window(window); });
+}
+
+void hide_window_on_close(const vessa::WindowHandle& window) {
+    vessa::run_on_main([window] {
+        if (window.is_fullscreen().value_or(false)) {
+            window.set_fullscreen(false);
+            window.focus();
+        }
+        window.minimize();
+        window.hide();
+    });
+}
+
+void reveal_main_window_once(const vessa::WindowHandle& window, bool start_fullscreen,
+                             const MainWindowShown& main_window_shown) {
+    reveal_main_window_once(main_window_shown,
+                            [&] { reveal_main_window(window, start_fullscreen); });
+}
+
+void open_new_window(vessa::App& app) {
+    MultiWindowState& state = multi_window_state(app);
+    std::string label = "kezo-" + std::to_string(next_window_number(state));
+    Result<vessa::WindowHandle> window =
+        open_configured_window(app, state.kezo_config, state.app_config, label);
+    if (window) {
+        reveal_new_window_later(window.value());
+    }
+}
+
+void on_page_load(const PageLoadContext& context, vessa::App& app,
+                  const vessa::WindowHandle& webview, const vessa::PageLoadEvent& event) {
+    if (event.kind != vessa::PageLoadEvent::Kind::Finished || is_about_address(event.url)) {
+        return;
+    }
+    const std::string& label = webview.label();
+    if (label == kMainWindowLabel) {
+        if (context.start_hidden) {
+            return;
+        }
+        if (std::optional<vessa::WindowHandle> main = app.window(kMainWindowLabel)) {
+            reveal_main_window_once(*main, context.start_fullscreen, context.main_window_shown);
+        }
+        return;
+    }
+    if (starts_with(label, "kezo-")) {
+        if (std::optional<vessa::WindowHandle> window = app.window(label)) {
+            reveal_window(*window);
+        }
+    }
+}
+
+void on_window_event(const WindowEventContext& context, vessa::App& app,
+                     const vessa::WindowHandle& window, vessa::WindowEvent& event) {
+    if (event.kind() != vessa::WindowEvent::Kind::CloseRequested ||
+        window.label() != kMainWindowLabel) {
+        return;
+    }
+    if (context.restore) {
+        save_last_url(app);
+    }
+    if (context.hide_on_close) {
+        context.main_window_shown->store(true);
+        hide_window_on_close(window);
+        event.prevent_close();
+    }
+}
+
+void on_run_event(const RunEventContext& context, vessa::App& app, vessa::RunEvent event) {
+    if (event == vessa::RunEvent::Exit && context.restore) {
+        save_last_url(app);
+    }
+}
+
+void on_second_instance(const SecondInstanceContext& context, vessa::App& app,
+                        const std::vector<std::string>&, const std::string&) {
+    if (context.multi_window) {
+        open_new_window(app);
+        return;
+    }
+    std::optional<vessa::WindowHandle> main = app.window(kMainWindowLabel);
+    if (!main) {
+        return;
+    }
+    context.main_window_shown->store(true);
+    main->unminimize();
+    main->show();
+    main->focus();
+}
+
+}  // namespace kezo

@@ -1,0 +1,23 @@
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include "vessa/application.h"
+#include "vessa/window.h"
+
+namespace kezo {
+
+// Per-web-view hooks of the camera and microphone prompt, the load-failure
+// page and crash recovery. Each is installed on every web view; their issues
+// give them their behaviour.
+
+// Returns FALSE to leave the request to the engine, which denies it.
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                               gpointer data) noexcept;
+// Returns FALSE to let the engine show its own error page.
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri, GError* error,
+                        gpointer data) noexcept;
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
+                               gpointer data) noexcept;
+
+}  // namespace kezo

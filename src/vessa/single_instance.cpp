@@ -1,0 +1,47 @@
+#include "vessa/single_instance.h"
+
+namespace vessa {
+
+namespace {
+
+struct Receiver {
+    App* app;
+    SecondInstanceHandler handler;
+};
+
+void delete_receiver(gpointer data, GClosure*) noexcept {
+    delete static_cast<Receiver*>(data);
+}
+
+int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) noexcept {
+    // The first instance's own launch arrives here too; only later ones count.
+    if (!g_application_command_line_get_is_remote(command_line)) {
+        return 0;
+    }
+    auto* receiver = static_cast<Receiver*>(data);
+    int argc = 0;
+    gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+    std::vector<std::string> arguments(argv, argv + argc);
+    g_strfreev(argv);
+    const gchar* cwd = g_application_command_line_get_cwd(command_line);
+    receiver->handler(*receiver->app, arguments, cwd != nullptr ? cwd : "");
+    return 0;
+}
+
+}  // namespace
+
+Plugin single_instance_plugin(SecondInstanceHandler on_second_instance) {
+    Plugin plugin;
+    plugin.name = "single-instance";
+    plugin.prepare = [handler = std::move(on_second_instance)](App& app) -> kezo::Status {
+        GApplication* application = G_APPLICATION(app.gtk());
+        g_application_set_flags(application, G_APPLICATION_HANDLES_COMMAND_LINE);
+        g_signal_connect_data(application, "command-line", G_CALLBACK(&on_command_line),
+                              new Receiver{&app, handler}, &delete_receiver,
+                              static_cast<GConnectFlags>(0));
+        return kezo::success();
+    };
+    return plugin;
+}
+
+}  // namespace vessa

@@ -1,0 +1,274 @@
+// Following the desktop's colour scheme through a fake portal on the private
+// session bus, and the GTK theme probe and repair.
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include <gio/gio.h>
+#include <glib/gstdio.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include "lib/color_scheme.h"
+#include "lib/gtk_theme.h"
+#include "support.h"
+#include "vessa/webview_builder.h"
+
+namespace kezo {
+namespace {
+
+using testing::wait_until;
+
+vessa::App* g_app = nullptr;
+
+GDBusConnection* new_bus_connection() {
+    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+        address,
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    g_free(address);
+    return connection;
+}
+
+// org.freedesktop.portal.Settings with one colour-scheme value.
+class FakePortal {
+  public:
+    FakePortal() : connection_(new_bus_connection()) {
+        static const char xml[] =
+            "<node><interface name='org.freedesktop.portal.Settings'>"
+            "<method name='ReadOne'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+            "<arg type='v' direction='out'/></method>"
+            "<method name='Read'><arg type='s' direction='in'/><arg type='s' direction='in'/>"
+            "<arg type='v' direction='out'/></method>"
+            "<signal name='SettingChanged'><arg type='s'/><arg type='s'/><arg type='v'/></signal>"
+            "</interface></node>";
+        info_ = g_dbus_node_info_new_for_xml(xml, nullptr);
+        static const GDBusInterfaceVTable vtable = {&FakePortal::on_call, nullptr, nullptr, {}};
+        g_dbus_connection_register_object(connection_, "/org/freedesktop/portal/desktop",
+                                          info_->interfaces[0], &vtable, this, nullptr, nullptr);
+        GVariant* reply = g_dbus_connection_call_sync(
+            connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+            "RequestName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u), nullptr,
+            G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+        if (reply != nullptr) {
+            g_variant_unref(reply);
+        }
+    }
+    ~FakePortal() {
+        g_dbus_connection_close_sync(connection_, nullptr, nullptr);
+        g_object_unref(connection_);
+        g_dbus_node_info_unref(info_);
+    }
+
+    std::uint32_t value = 0;
+    bool has_read_one = true;
+
+    // Emits SettingChanged from this connection or from `sender`.
+    static void emit(GDBusConnection* sender, const char* key, std::uint32_t value) {
+        g_dbus_connection_emit_signal(
+            sender, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
+            "SettingChanged",
+            g_variant_new("(ssv)", "org.freedesktop.appearance", key, g_variant_new_uint32(value)),
+            nullptr);
+        g_dbus_connection_flush_sync(sender, nullptr, nullptr);
+    }
+    void emit(const char* key, std::uint32_t value) { emit(connection_, key, value); }
+
+  private:
+    static void on_call(GDBusConnection*, const gchar*, const gchar*, const gchar*,
+                        const gchar* method, GVariant*, GDBusMethodInvocation* invocation,
+                        gpointer data) {
+        auto* self = static_cast<FakePortal*>(data);
+        GVariant* value = g_variant_new_uint32(self->value);
+        if (g_strcmp0(method, "ReadOne") == 0) {
+            if (!self->has_read_one) {
+                g_dbus_method_invocation_return_dbus_error(
+                    invocation, "org.freedesktop.DBus.Error.UnknownMethod", "no ReadOne");
+                return;
+            }
+            g_dbus_method_invocation_return_value(invocation, g_variant_new("(v)", value));
+            return;
+        }
+        // The older method wraps the value once more.
+        g_dbus_method_invocation_return_value(invocation,
+                                              g_variant_new("(v)", g_variant_new_variant(value)));
+    }
+
+    GDBusConnection* connection_;
+    GDBusNodeInfo* info_;
+};
+
+WebKitWebView* page() {
+    static vessa::WindowHandle window = [] {
+        vessa::WebviewWindowBuilder builder("scheme-page",
+                                            std::string(testing::kTestBase) + "index.html");
+        gchar* dir = g_dir_make_tmp("kezo-scheme-XXXXXX", nullptr);
+        builder.data_directory(dir).visible(true);
+        g_free(dir);
+        kezo::Result<vessa::WindowHandle> built = builder.build(*g_app);
+        EXPECT_TRUE(built);
+        return built.value();
+    }();
+    wait_until([&] { return !webkit_web_view_is_loading(window.webview().get()); });
+    return window.webview().get();
+}
+
+bool page_is_dark() {
+    return testing::page_json(page(),
+                              "return matchMedia('(prefers-color-scheme: dark)').matches;") ==
+           std::optional<std::string>("true");
+}
+
+bool prefers_dark_setting() {
+    gboolean dark = FALSE;
+    g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);
+    return dark != FALSE;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Runs first, before any fake portal owns the name.
+TEST(ColorScheme, WithoutAPortalOneLineSaysSoAndNothingChanges) {
+    std::string path = std::string(g_get_tmp_dir()) + "/kezo-scheme-stderr.txt";
+    std::fflush(stderr);
+    int saved = dup(STDERR_FILENO);
+    FILE* capture = std::fopen(path.c_str(), "w");
+    dup2(fileno(capture), STDERR_FILENO);
+    watch_desktop_color_scheme(*g_app);  // returns once it has given up
+    std::fflush(stderr);
+    dup2(saved, STDERR_FILENO);
+    close(saved);
+    std::fclose(capture);
+    std::string text = read_file(path);
+    EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
+    EXPECT_EQ(text.rfind("[Kezo] Desktop color scheme is unavailable: ", 0), 0u) << text;
+    EXPECT_FALSE(prefers_dark_setting());
+}
+
+TEST(ColorScheme, OlderPortalIsReadThroughReadAndItsChangesFollowed) {
+    ASSERT_FALSE(page_is_dark());
+    FakePortal portal;
+    portal.has_read_one = false;
+    portal.value = 1;
+    start_color_scheme_listener(*g_app);
+    EXPECT_TRUE(wait_until(page_is_dark, 5000)) << "dark (1) from Read did not reach the page";
+    portal.emit("color-scheme", 0);
+    EXPECT_TRUE(wait_until([] { return !page_is_dark(); }, 5000)) << "0 did not restore";
+    EXPECT_FALSE(prefers_dark_setting());
+}
+
+TEST(ColorScheme, OnlyThePortalItselfChangesTheScheme) {
+    FakePortal portal;
+    portal.value = 1;
+    start_color_scheme_listener(*g_app);
+    ASSERT_TRUE(wait_until(page_is_dark, 5000)) << "dark (1) from ReadOne did not reach the page";
+
+    GDBusConnection* stranger = new_bus_connection();
+    FakePortal::emit(stranger, "color-scheme", 0);
+    portal.emit("accent-color", 0);
+    testing::pump_for(500);
+    EXPECT_TRUE(page_is_dark()) << "a stranger or another key changed the scheme";
+    g_object_unref(stranger);
+
+    portal.emit("color-scheme", 0);
+    EXPECT_TRUE(wait_until([] { return !page_is_dark(); }, 5000));
+    portal.emit("color-scheme", 2);
+    testing::pump_for(200);
+    EXPECT_FALSE(page_is_dark());
+    EXPECT_EQ(g_app->theme(), std::optional(vessa::Theme::Light));
+}
+
+TEST(ColorScheme, PortalValuesAreUnwrappedOnceAtMost) {
+    GVariant* plain = g_variant_ref_sink(g_variant_new_uint32(2));
+    GVariant* wrapped = g_variant_ref_sink(g_variant_new_variant(g_variant_new_uint32(1)));
+    GVariant* twice =
+        g_variant_ref_sink(g_variant_new_variant(g_variant_new_variant(g_variant_new_uint32(1))));
+    GVariant* text = g_variant_ref_sink(g_variant_new_string("1"));
+    EXPECT_EQ(color_scheme_value(plain), std::optional<std::uint32_t>(2));
+    EXPECT_EQ(color_scheme_value(wrapped), std::optional<std::uint32_t>(1));
+    EXPECT_EQ(color_scheme_value(twice), std::nullopt);
+    EXPECT_EQ(color_scheme_value(text), std::nullopt);
+    for (GVariant* value : {plain, wrapped, twice, text}) {
+        g_variant_unref(value);
+    }
+}
+
+void make_theme(const std::string& name, const std::string& sub, bool with_css) {
+    std::string dir = std::string(g_get_user_data_dir()) + "/themes/" + name + "/" + sub;
+    g_mkdir_with_parents(dir.c_str(), 0700);
+    std::string file = dir + (with_css ? "/gtk.css" : "/gtkrc");
+    g_file_set_contents(file.c_str(), "", 0, nullptr);
+}
+
+TEST(GtkTheme, ExistsBuiltInOrAsAGtk3FolderNeverByAPath) {
+    make_theme("OnlyGtkTwo", "gtk-2.0", false);
+    make_theme("Installed", "gtk-3.20", true);
+    make_theme("Installed-dark-base", "gtk-3.0", true);
+    struct Case {
+        const char* name;
+        bool exists;
+    } cases[] = {
+        {"Adwaita", true},
+        {"HighContrast", true},
+        {"Installed", true},
+        {"OnlyGtkTwo", false},
+        {"Missing", false},
+        {"Adwaita-dark", false},
+        {"../themes/Installed", false},
+        {".", false},
+        {"..", false},
+    };
+    for (const Case& each : cases) {
+        EXPECT_EQ(gtk_theme_exists(each.name), each.exists) << each.name;
+    }
+}
+
+TEST(GtkTheme, MissingDarkVariantBecomesItsBaseWithTheDarkPreference) {
+    GtkSettings* settings = gtk_settings_get_default();
+    struct Case {
+        const char* name;
+        const char* after;
+        bool dark;
+    } cases[] = {
+        {"Adwaita-dark", "Adwaita", true},       {"Installed-Dark", "Installed", true},
+        {"Adwaita-DARK", "Adwaita-DARK", false}, {"-dark", "-dark", false},
+        {"Missing-dark", "Missing-dark", false}, {"Adwaita", "Adwaita", false},
+    };
+    for (const Case& each : cases) {
+        g_object_set(settings, "gtk-theme-name", each.name, "gtk-application-prefer-dark-theme",
+                     FALSE, nullptr);
+        repair_dark_gtk_theme(settings);
+        gchar* name = nullptr;
+        g_object_get(settings, "gtk-theme-name", &name, nullptr);
+        EXPECT_STREQ(name, each.after) << each.name;
+        EXPECT_EQ(prefers_dark_setting(), each.dark) << each.name;
+        g_free(name);
+    }
+    g_object_set(settings, "gtk-theme-name", "Adwaita", "gtk-application-prefer-dark-theme", FALSE,
+                 nullptr);
+}
+
+}  // namespace
+}  // namespace kezo
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    vessa::AppConfig config;
+    config.identifier = "com.kezo.test.scheme";
+    config.product_name = "scheme-test";
+    vessa::Builder builder;
+    builder.web_context_setup(&kezo::testing::register_test_scheme);
+    auto built = builder.build(config, vessa::Context{});
+    kezo::g_app = built.value().release();
+    g_application_register(G_APPLICATION(kezo::g_app->gtk()), nullptr, nullptr);
+    return RUN_ALL_TESTS();
+}
