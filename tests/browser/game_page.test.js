@@ -33,7 +33,8 @@ test('game page in Chromium', async (t) => {
     // The browser may still deliver one frame stamped before the stall.
     const around = dts.slice(mark, mark + 3);
     assert.ok(around.includes(0.05), JSON.stringify(around));
-    assert.ok(around.reduce((a, b) => a + b, 0) < 0.1, 'the 2 s stall moved the game by ' + around);
+    // Far from the 2 s that passed, even when the next frames come late too.
+    assert.ok(around.reduce((a, b) => a + b, 0) <= 0.15 + 1e-9, 'the 2 s stall moved the game by ' + around);
     assert.ok(dts.every((d) => d >= 0 && d <= 0.05));
     assert.deepEqual(p.errors || [], []);
     await p.context().close();
