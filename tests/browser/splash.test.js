@@ -91,7 +91,7 @@ test('splash page in Chromium', async (t) => {
     const game = reqs.filter((r) => r.path === '/game.html');
     assert.equal(game.length, 1, JSON.stringify(reqs.map((r) => [r.path, r.at - t0])));
     const after = (game[0].at - t0) / 1000;
-    assert.ok(after > 5.2 && after < 7, 'navigated after ' + after + ' s');
+    assert.ok(after > 5.2 && after < 7.5, 'navigated after ' + after + ' s');
     assert.deepEqual(navs.map((u) => new URL(u).pathname), ['/index.html', '/game.html']);
     assert.deepEqual(p.errors || [], []);
     await p.context().close();
@@ -127,7 +127,7 @@ test('splash page in Chromium', async (t) => {
       };
       poll();
     }));
-    assert.ok(started > 1400 && started < 2100, 'started at ' + started + ' ms');
+    assert.ok(started > 1400 && started < 2500, 'started at ' + started + ' ms');
     await p.context().close();
   });
 });

@@ -67,23 +67,50 @@ count_colour() {
     -format '%[fx:round(mean*w*h)]' info:
 }
 
-need_at_least() {
+has_at_least() {
   local n
   n=$(count_colour "$1" "$2")
-  [ "$n" -ge "$3" ] || fail "$1: only $n pixels of $2 in the title region (need $3)"
-  echo "$1: $n pixels of $2"
+  echo "$1: $n pixels of $2 (need $3)"
+  [ "$n" -ge "$3" ]
 }
 
-# First start: splash (title card faded in), then the game's welcome.
+pixels_differing() {
+  local d
+  d=$(compare -metric AE -fuzz 6% "$artifacts/$1.png" "$artifacts/$2.png" null: 2>&1)
+  echo "${d%% *}"
+}
+
+# Takes screenshot $1 every half second until check $2 holds, for at most $3 s.
+shot_until() {
+  local name=$1 check=$2 tries=$(($3 * 2))
+  for _ in $(seq "$tries"); do
+    shot "$name"
+    "$check" && return 0
+    sleep 0.5
+  done
+  fail "$name: not seen within $3 s"
+}
+
+splash_shown() {
+  has_at_least splash '#8fd3ff' 300 && has_at_least splash '#0b1030' 100  # the by-line, the night sky
+}
+
+welcome_shown() {
+  has_at_least welcome '#c0c0c0' 5000 && has_at_least welcome '#000000' 500  # the boxes, their text
+}
+
+same_as_named() {
+  local d
+  d=$(pixels_differing named restarted)
+  echo "restarted: $d pixels differ from the named start screen"
+  [ "$d" -lt 2000 ]
+}
+
+# First start: the splash's title card, then the game's welcome.
 start_program
-sleep 3
-shot splash
-need_at_least splash '#8fd3ff' 300   # the by-line under the title
-need_at_least splash '#0b1030' 100   # the night sky around it
+shot_until splash splash_shown 8
 sleep 6
-shot welcome
-need_at_least welcome '#c0c0c0' 5000  # the title box and the dialog
-need_at_least welcome '#000000' 500   # their text
+shot_until welcome welcome_shown 20
 
 xdotool windowfocus --sync "$(window_id)" 2>/dev/null
 xdotool type --delay 60 "Ada"
@@ -94,14 +121,10 @@ stop_program
 
 # Second start: straight to the start screen of the same profile.
 start_program
-sleep 9
-shot restarted
-need_at_least restarted '#c0c0c0' 5000
-diff=$(compare -metric AE -fuzz 6% "$artifacts/named.png" "$artifacts/restarted.png" null: 2>&1)
-before=$(compare -metric AE -fuzz 6% "$artifacts/welcome.png" "$artifacts/restarted.png" null: 2>&1)
-echo "restarted vs named: ${diff%% *} pixels differ; vs welcome: ${before%% *}"
-[ "${diff%% *}" -lt 2000 ] || fail "the second start differs from the named start screen in $diff pixels"
-[ "${before%% *}" -gt 5000 ] || fail "the second start still looks like the welcome dialog ($before pixels differ)"
+sleep 6
+shot_until restarted same_as_named 20
+before=$(pixels_differing welcome restarted)
+[ "$before" -gt 5000 ] || fail "the second start still looks like the welcome dialog ($before pixels differ)"
 stop_program
 
 if grep -v '^\[Kezo\] ' "$home/log" | grep -q .; then
