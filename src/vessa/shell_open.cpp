@@ -27,7 +27,52 @@ void on_launched(GObject*, GAsyncResult* result, gpointer data) noexcept {
     call->responder.resolve(nullptr);
 }
 
+constexpr const char* PAGE_SCRIPT = R"js((function () {
+  "use strict";
+  if (window.top !== window || window.__vessaShellLinks) {
+    return;
+  }
+  Object.defineProperty(window, "__vessaShellLinks", { value: true });
+  function onClick(event) {
+    var target = event.target;
+    var anchor = target && typeof target.closest === "function" ? target.closest("a[href]") : null;
+    if (!anchor || anchor.target !== "_blank") {
+      return;
+    }
+    var url;
+    try {
+      url = new URL(anchor.href, document.baseURI);
+    } catch (e) {
+      return;
+    }
+    if (["http:", "https:", "mailto:", "tel:"].indexOf(url.protocol) < 0) {
+      return;
+    }
+    var ipc = window.__VESSA_INTERNALS__;
+    if (!ipc || typeof ipc.invoke !== "function") {
+      return;
+    }
+    event.preventDefault();
+    ipc.invoke("plugin:shell|open", { path: url.href }).catch(function () {});
+  }
+  function attach() {
+    if (document.body) {
+      document.body.addEventListener("click", onClick);
+    }
+  }
+  if (document.readyState === "loading") {
+    document.addEventListener("DOMContentLoaded", attach);
+  } else {
+    attach();
+  }
+})();
+)js";
+
 }  // namespace
+
+const char* shell_plugin_page_script() {
+    return PAGE_SCRIPT;
+}
 
 kezo::Status check_shell_open_target(const std::string& path,
                                      const std::optional<std::string>& with) {

@@ -23,4 +23,10 @@ UriLauncher default_uri_launcher();
 // The shell plug-in's page command "plugin:shell|open" ({path, with}).
 CommandHandler shell_plugin(UriLauncher launcher = default_uri_launcher());
 
+// The shell plug-in's page script (top frame, before the page's own scripts):
+// a click that reaches the body on a link still targeted "_blank" with a web,
+// mail or phone address opens it with the desktop's handler, whether or not
+// the page handled the click.
+const char* shell_plugin_page_script();
+
 }  // namespace vessa

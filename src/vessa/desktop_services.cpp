@@ -1,0 +1,134 @@
+#include "vessa/desktop_services.h"
+
+#include <memory>
+
+namespace vessa {
+
+namespace {
+
+constexpr const char* NOTIFICATIONS_NAME = "org.freedesktop.Notifications";
+constexpr const char* NOTIFICATIONS_PATH = "/org/freedesktop/Notifications";
+constexpr int CALL_TIMEOUT_MS = 10000;
+
+std::string error_text(GError* error) {
+    if (g_dbus_error_is_remote_error(error)) {
+        g_dbus_error_strip_remote_error(error);
+    }
+    return error->message;
+}
+
+struct Pending {
+    ServiceDone done;
+    GDBusConnection* bus;
+    DesktopNotification notification;
+};
+
+void finish(std::unique_ptr<Pending> pending, GDBusConnection* bus, GAsyncResult* result) {
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(bus, result, &error);
+    if (reply == nullptr) {
+        std::string text = error_text(error);
+        g_error_free(error);
+        pending->done(kezo::failure(text));
+        return;
+    }
+    g_variant_unref(reply);
+    pending->done(kezo::success());
+}
+
+void on_notified(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+    finish(std::unique_ptr<Pending>(static_cast<Pending*>(data)), G_DBUS_CONNECTION(source),
+           result);
+}
+
+void notify(std::unique_ptr<Pending> pending, bool markup) {
+    std::string body = pending->notification.body;
+    if (markup) {
+        gchar* escaped = g_markup_escape_text(body.c_str(), static_cast<gssize>(body.size()));
+        body = escaped;
+        g_free(escaped);
+    }
+    const DesktopNotification& n = pending->notification;
+    GVariantBuilder hints;
+    g_variant_builder_init(&hints, G_VARIANT_TYPE("a{sv}"));
+    GVariant* parameters = g_variant_new("(susssasa{sv}i)", n.app_name.c_str(), 0u, n.icon.c_str(),
+                                         n.title.c_str(), body.c_str(), nullptr, &hints, -1);
+    GDBusConnection* bus = pending->bus;
+    g_dbus_connection_call(bus, NOTIFICATIONS_NAME, NOTIFICATIONS_PATH, NOTIFICATIONS_NAME,
+                           "Notify", parameters, G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE,
+                           CALL_TIMEOUT_MS, nullptr, &on_notified, pending.release());
+}
+
+// Markup must be escaped only where the service reads it; elsewhere the
+// escapes would show.
+void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) noexcept {
+    std::unique_ptr<Pending> pending(static_cast<Pending*>(data));
+    GError* error = nullptr;
+    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    if (reply == nullptr) {
+        std::string text = error_text(error);
+        g_error_free(error);
+        pending->done(kezo::failure(text));
+        return;
+    }
+    bool markup = false;
+    GVariantIter* capabilities = nullptr;
+    g_variant_get(reply, "(as)", &capabilities);
+    const char* capability = nullptr;
+    while (g_variant_iter_next(capabilities, "&s", &capability)) {
+        if (g_strcmp0(capability, "body-markup") == 0) {
+            markup = true;
+        }
+    }
+    g_variant_iter_free(capabilities);
+    g_variant_unref(reply);
+    notify(std::move(pending), markup);
+}
+
+std::string launcher_entry_path(const std::string& app_uri) {
+    // One object per application, named after a hash of its address.
+    gchar* digest = g_compute_checksum_for_string(G_CHECKSUM_SHA1, app_uri.c_str(), -1);
+    std::string path = std::string("/com/canonical/unity/launcherentry/") + digest;
+    g_free(digest);
+    return path;
+}
+
+}  // namespace
+
+void show_desktop_notification(GDBusConnection* bus, const DesktopNotification& notification,
+                               ServiceDone done) {
+    if (bus == nullptr) {
+        done(kezo::failure("no session bus"));
+        return;
+    }
+    auto* pending = new Pending{std::move(done), bus, notification};
+    g_dbus_connection_call(bus, NOTIFICATIONS_NAME, NOTIFICATIONS_PATH, NOTIFICATIONS_NAME,
+                           "GetCapabilities", nullptr, G_VARIANT_TYPE("(as)"),
+                           G_DBUS_CALL_FLAGS_NONE, CALL_TIMEOUT_MS, nullptr, &on_capabilities,
+                           pending);
+}
+
+kezo::Status set_launcher_badge(GDBusConnection* bus, const std::string& desktop_id,
+                                std::optional<std::int64_t> count) {
+    if (bus == nullptr) {
+        return kezo::failure("no session bus");
+    }
+    const std::string app_uri = "application://" + desktop_id;
+    GVariantBuilder properties;
+    g_variant_builder_init(&properties, G_VARIANT_TYPE("a{sv}"));
+    g_variant_builder_add(&properties, "{sv}", "count", g_variant_new_int64(count.value_or(0)));
+    g_variant_builder_add(&properties, "{sv}", "count-visible",
+                          g_variant_new_boolean(count.has_value()));
+    GError* error = nullptr;
+    gboolean sent = g_dbus_connection_emit_signal(
+        bus, nullptr, launcher_entry_path(app_uri).c_str(), "com.canonical.Unity.LauncherEntry",
+        "Update", g_variant_new("(sa{sv})", app_uri.c_str(), &properties), &error);
+    if (!sent) {
+        std::string text = error->message;
+        g_error_free(error);
+        return kezo::failure(text);
+    }
+    return kezo::success();
+}
+
+}  // namespace vessa
