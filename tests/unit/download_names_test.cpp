@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/scratch_folder.h"
 
 #include <fstream>
 #include <string>
@@ -15,24 +16,7 @@
 namespace kezo {
 namespace {
 
-class TempFolder {
-  public:
-    TempFolder() {
-        char* made = g_dir_make_tmp("kezo-test-XXXXXX", nullptr);
-        path_ = made;
-        g_free(made);
-    }
-    ~TempFolder() {
-        std::string command = "rm -rf '" + path_ + "'";
-        (void)!system(command.c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    void touch(const std::string& name) const { std::ofstream(file(name)) << "x"; }
-
-  private:
-    std::string path_;
-};
+using TempFolder = testing_support::ScratchFolder;
 
 TEST(SanitizeDownloadFilename, Cases) {
     const std::pair<const char*, const char*> cases[] = {

@@ -1,5 +1,6 @@
 #include <sys/stat.h>
 #include <unistd.h>
+#include "support/scratch_folder.h"
 
 #include <fstream>
 #include <set>
@@ -15,35 +16,7 @@
 namespace kezo {
 namespace {
 
-class Folder {
-  public:
-    Folder() {
-        char* made = g_dir_make_tmp("kezo-store-XXXXXX", nullptr);
-        path_ = made;
-        g_free(made);
-    }
-    ~Folder() {
-        std::string command = "rm -rf '" + path_ + "'";
-        (void)!system(command.c_str());
-    }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    const std::string& path() const { return path_; }
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        DIR* dir = opendir(path_.c_str());
-        while (dirent* entry = readdir(dir)) {
-            std::string name = entry->d_name;
-            if (name != "." && name != "..") {
-                names.insert(name);
-            }
-        }
-        closedir(dir);
-        return names;
-    }
-
-  private:
-    std::string path_;
-};
+using Folder = testing_support::ScratchFolder;
 
 PartialFile written(const Folder& folder, const std::string& text) {
     Result<PartialFile> file = PartialFile::create(folder.path());

@@ -8,6 +8,7 @@
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include "support/scratch_folder.h"
 
 #include <atomic>
 #include <functional>
@@ -39,51 +40,7 @@ inline bool run_until(const std::function<bool()>& done, double seconds = 20) {
     return true;
 }
 
-class ScratchFolder {
-  public:
-    ScratchFolder() {
-        char* made = g_dir_make_tmp("kezo-download-XXXXXX", nullptr);
-        path_ = made;
-        g_free(made);
-    }
-    ~ScratchFolder() {
-        std::string command = "rm -rf '" + path_ + "'";
-        (void)!system(command.c_str());
-    }
-    const std::string& path() const { return path_; }
-    std::string file(const std::string& name) const { return path_ + "/" + name; }
-    // Every entry, hidden ones included.
-    std::set<std::string> entries() const {
-        std::set<std::string> names;
-        if (DIR* dir = opendir(path_.c_str())) {
-            while (dirent* entry = readdir(dir)) {
-                std::string name = entry->d_name;
-                if (name != "." && name != "..") {
-                    names.insert(name);
-                }
-            }
-            closedir(dir);
-        }
-        return names;
-    }
-    std::string read(const std::string& name) const {
-        gchar* contents = nullptr;
-        gsize size = 0;
-        if (!g_file_get_contents(file(name).c_str(), &contents, &size, nullptr)) {
-            return "<missing>";
-        }
-        std::string out(contents, size);
-        g_free(contents);
-        return out;
-    }
-    void write(const std::string& name, const std::string& text) const {
-        g_file_set_contents(file(name).c_str(), text.data(), static_cast<gssize>(text.size()),
-                            nullptr);
-    }
-
-  private:
-    std::string path_;
-};
+using testing_support::ScratchFolder;
 
 class FakeWindow : public DownloadWindow {
   public:
