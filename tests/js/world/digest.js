@@ -24,8 +24,8 @@ function worldDigest(opts) {
     dayKey = function () { return day; };
     DIFF = "normal";
     for (var w = 0; w < worlds.length; w++) {
-      var spec = worlds[w];
-      WORLD = { mode: spec.mode, custom: spec.custom };
+      var entry = worlds[w];
+      WORLD = { mode: entry.mode, custom: entry.custom };
       applyWorld();
       var yEnd = km * 1000 * M;
       var ho = 2166136261 | 0, hl = 2166136261 | 0;
@@ -46,7 +46,7 @@ function worldDigest(opts) {
       var hs = 2166136261 | 0;
       for (var k = 0; k < signs.length; k++) hs = fold(hs, signs[k].k + ":" + signs[k].x + ";");
       hs = fold(hs, LIFT.xs.join(","));
-      out[spec.name] = {
+      out[entry.name] = {
         seed: SD,
         obstacles: hex(ho),
         lanes: hex(hl),
