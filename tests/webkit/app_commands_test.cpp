@@ -199,8 +199,17 @@ TEST(AppCommands, TheStartPageHasTheNativeHandleAndItsFrameHasNothing) {
     WebKitWebView* view = main_view();
     EXPECT_EQ(page_json(view,
                         "return [window.__VESSA__ === window.__KEZO_NATIVE__,"
-                        " window.__VESSA_INTERNALS__.metadata.currentWindow.label];"),
-              std::optional<std::string>("[true,\"kezo\"]"));
+                        " window.__VESSA_INTERNALS__.metadata.currentWindow.label,"
+                        " window.__vessaShellLinks];"),
+              std::optional<std::string>("[true,\"kezo\",true]"));
+    // The shell plug-in answers, and hands the desktop nothing it refuses.
+    EXPECT_EQ(
+        call(view, "plugin:shell|open", "{path: 'https://example.org/', with: 'some-program'}"),
+        refused("Opening with a chosen program is not allowed"));
+    EXPECT_EQ(call(view, "plugin:shell|open", "{path: 'file:///etc/passwd'}"),
+              refused("Only absolute http, https, mailto and tel addresses can be opened"));
+    EXPECT_EQ(call(view, "plugin:notification|notify", "{}"),
+              refused("Command plugin:notification|notify not found"));
     std::optional<std::string> found;
     ASSERT_TRUE(wait_until([&] {
         found = page_json(view, "return document.querySelector('iframe').contentWindow.found;");
