@@ -48,9 +48,9 @@ std::string valid_utf8(const std::string& text) {
     for (;;) {
         std::size_t nul = text.find('\0', start);
         std::size_t end = nul == std::string::npos ? text.size() : nul;
-        gchar* piece = g_utf8_make_valid(text.data() + start, static_cast<gssize>(end - start));
-        out += piece;
-        g_free(piece);
+        gchar* valid = g_utf8_make_valid(text.data() + start, static_cast<gssize>(end - start));
+        out += valid;
+        g_free(valid);
         if (nul == std::string::npos) {
             return out;
         }

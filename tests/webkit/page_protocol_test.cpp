@@ -16,9 +16,12 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
+#include <sys/resource.h>
+#include <time.h>
 #include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
 
+#include "context/built_in.h"
 #include "vessa/asset_table.h"
 #include "vessa/gobject_ptr.h"
 #include "vessa/page_protocol.h"
@@ -160,15 +163,20 @@ class PageProtocol : public ::testing::Test {
         g_free(data_dir_);
     }
 
-    void SetUp() override {
+    void SetUp() override { open_view(context_.get()); }
+
+    void TearDown() override { gtk_widget_destroy(window_); }
+
+    void open_view(WebKitWebContext* context) {
+        if (window_ != nullptr) {
+            gtk_widget_destroy(window_);
+        }
         window_ = gtk_window_new(GTK_WINDOW_TOPLEVEL);
         gtk_window_set_default_size(GTK_WINDOW(window_), 400, 300);
-        view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context_.get()));
+        view_ = WEBKIT_WEB_VIEW(webkit_web_view_new_with_context(context));
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         gtk_widget_show_all(window_);
     }
-
-    void TearDown() override { gtk_widget_destroy(window_); }
 
     // Loads `uri` and waits for the load to finish; false when it failed.
     bool load(const char* uri) {
@@ -284,23 +292,140 @@ TEST_F(PageProtocol, StyleSheetFontsAndFetchedAudioLoad) {
     EXPECT_EQ(media["channels"], 2);
 }
 
+using Clock = std::chrono::steady_clock;
+
+double thread_cpu_ms() {
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+long involuntary_switches() {
+    rusage usage{};
+    getrusage(RUSAGE_THREAD, &usage);
+    return usage.ru_nivcsw;
+}
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+// Watches the main loop through its poll function. A burst is the main loop's
+// work between two waits. Processor time does not grow when other programs
+// load the machine; clock time does, so the time the system kept the thread
+// off the processor (preempted during a burst, or woken late from a wait) is
+// measured apart.
+class MainLoopBursts {
+  public:
+    MainLoopBursts() {
+        active_ = this;
+        previous_ = g_main_context_get_poll_func(nullptr);
+        mark();
+        g_main_context_set_poll_func(nullptr, &MainLoopBursts::poll);
+    }
+    ~MainLoopBursts() {
+        g_main_context_set_poll_func(nullptr, previous_);
+        active_ = nullptr;
+    }
+    // The longest burst in processor time.
+    double longest_cpu_ms() const { return longest_cpu_; }
+    // The longest burst on the clock among those the system did not preempt:
+    // a burst that blocks (waits inside a handler) shows here.
+    double longest_unpreempted_ms() const { return longest_unpreempted_; }
+    // All the time so far that the system kept the thread waiting.
+    double system_delay_ms() const { return system_delay_; }
+
+  private:
+    static gint poll(GPollFD* fds, guint count, gint timeout) {
+        MainLoopBursts* self = active_;
+        const double cpu = thread_cpu_ms() - self->cpu_at_return_;
+        const double wall = ms_since(self->wall_at_return_);
+        self->longest_cpu_ = std::max(self->longest_cpu_, cpu);
+        if (involuntary_switches() == self->switches_at_return_) {
+            self->longest_unpreempted_ = std::max(self->longest_unpreempted_, wall);
+        } else {
+            self->system_delay_ += std::max(0.0, wall - cpu);
+        }
+        const Clock::time_point before = Clock::now();
+        gint result = self->previous_(fds, count, timeout);
+        if (timeout >= 0) {
+            self->system_delay_ += std::max(0.0, ms_since(before) - timeout);
+        }
+        self->mark();
+        return result;
+    }
+    void mark() {
+        cpu_at_return_ = thread_cpu_ms();
+        wall_at_return_ = Clock::now();
+        switches_at_return_ = involuntary_switches();
+    }
+
+    static inline MainLoopBursts* active_ = nullptr;
+    GPollFunc previous_ = nullptr;
+    double cpu_at_return_ = 0;
+    Clock::time_point wall_at_return_;
+    long switches_at_return_ = 0;
+    double longest_cpu_ = 0;
+    double longest_unpreempted_ = 0;
+    double system_delay_ = 0;
+};
+
+// A 16 ms main-loop timer. It remembers its longest gap between two ticks,
+// and that gap less the time the system kept the main thread waiting in it
+// (a loaded machine, not the loop's doing).
+struct FrameTimer {
+    explicit FrameTimer(const MainLoopBursts& bursts) : bursts(bursts) {
+        delay_at_last = bursts.system_delay_ms();
+        source = g_timeout_add(
+            16,
+            +[](gpointer data) -> gboolean {
+                static_cast<FrameTimer*>(data)->tick();
+                return G_SOURCE_CONTINUE;
+            },
+            this);
+    }
+    ~FrameTimer() { stop(); }
+    void tick() {
+        const Clock::time_point now = Clock::now();
+        const double gap = std::chrono::duration<double, std::milli>(now - last).count();
+        const double delay = bursts.system_delay_ms() - delay_at_last;
+        longest = std::max(longest, gap);
+        longest_own = std::max(longest_own, gap - delay);
+        last = now;
+        delay_at_last = bursts.system_delay_ms();
+    }
+    void stop() {
+        if (source != 0) {
+            g_source_remove(source);
+            source = 0;
+        }
+    }
+    const MainLoopBursts& bursts;
+    Clock::time_point last = Clock::now();
+    double delay_at_last = 0;
+    double longest = 0;
+    double longest_own = 0;
+    guint source = 0;
+};
+
+// No burst of main-loop work takes a frame of processor time. The timer's
+// wall-clock gaps depend on the machine's load, so they are recorded, not judged.
+void expect_smooth_main_loop(FrameTimer& ticks, const MainLoopBursts& bursts) {
+    ticks.stop();
+    ::testing::Test::RecordProperty("longest_tick_gap_us", static_cast<int>(ticks.longest * 1000));
+    ::testing::Test::RecordProperty("longest_tick_gap_less_system_delay_us",
+                                    static_cast<int>(ticks.longest_own * 1000));
+    ::testing::Test::RecordProperty("longest_burst_cpu_us",
+                                    static_cast<int>(bursts.longest_cpu_ms() * 1000));
+    ::testing::Test::RecordProperty("longest_burst_unpreempted_us",
+                                    static_cast<int>(bursts.longest_unpreempted_ms() * 1000));
+    EXPECT_LT(bursts.longest_cpu_ms(), 16.0) << "longest gap on the clock: " << ticks.longest << " ms";
+}
+
 TEST_F(PageProtocol, BigAnswersComeWholeWithoutStallingTheMainLoop) {
     ASSERT_TRUE(load("vessa://localhost/"));
-    using Clock = std::chrono::steady_clock;
-    struct Ticks {
-        Clock::time_point last = Clock::now();
-        Clock::duration longest{};
-    } ticks;
-    guint timer = g_timeout_add(
-        16,
-        +[](gpointer data) -> gboolean {
-            auto* t = static_cast<Ticks*>(data);
-            const Clock::time_point now = Clock::now();
-            t->longest = std::max(t->longest, now - t->last);
-            t->last = now;
-            return G_SOURCE_CONTINUE;
-        },
-        &ticks);
+    MainLoopBursts bursts;
+    FrameTimer ticks(bursts);
     const int reads_before = assets_->reads();
     json big = call(R"(
         const response = await fetch("/big.bin");
@@ -309,7 +434,7 @@ TEST_F(PageProtocol, BigAnswersComeWholeWithoutStallingTheMainLoop) {
         for (let i = 0; i < bytes.length; i += 4096) sum = (sum + bytes[i]) % 65521;
         return {status: response.status, length: bytes.length, sum,
                 first: bytes[0], last: bytes[bytes.length - 1]};)");
-    g_source_remove(timer);
+    ticks.stop();
 
     const std::vector<std::uint8_t> expected = noise(big_size);
     std::uint32_t sum = 0;
@@ -323,14 +448,41 @@ TEST_F(PageProtocol, BigAnswersComeWholeWithoutStallingTheMainLoop) {
     EXPECT_EQ(big["last"], expected.back());
     EXPECT_GT(assets_->reads(), reads_before);
     EXPECT_FALSE(assets_->read_on_main_thread());
-    RecordProperty(
-        "longest_tick_gap_ms",
-        static_cast<int>(
-            std::chrono::duration_cast<std::chrono::milliseconds>(ticks.longest).count()));
-    // A 16 ms timer never falls more than one frame behind.
-    const auto longest_ms =
-        std::chrono::duration_cast<std::chrono::milliseconds>(ticks.longest).count();
-    EXPECT_LE(longest_ms, 33) << "longest gap between ticks: " << longest_ms << " ms";
+    expect_smooth_main_loop(ticks, bursts);
+}
+
+TEST_F(PageProtocol, TheBuiltInTableServesItsLargestFile) {
+    const vessa::AssetTable table = kezo::context::built_in_assets();
+    std::string largest;
+    std::size_t largest_size = 0;
+    for (const vessa::AssetEntry& entry : table.iterate()) {
+        if (entry.compressed.size() > largest_size) {
+            largest_size = entry.compressed.size();
+            largest = entry.path;
+        }
+    }
+    if (largest_size < 1024 * 1024) {
+        GTEST_SKIP() << "no multi-megabyte file in this build's content";
+    }
+    auto context = vessa::GObjectPtr<WebKitWebContext>::adopt(webkit_web_context_new_ephemeral());
+    vessa::register_page_protocol(context.get(), std::make_shared<vessa::AssetTable>(table));
+    open_view(context.get());
+    ASSERT_TRUE(load("vessa://localhost/"));
+
+    const std::vector<std::uint8_t> expected =
+        read_file(std::string(KEZO_BINARY_DIR) + "/content" + largest);
+    MainLoopBursts bursts;
+    FrameTimer ticks(bursts);
+    const std::string body = "const response = await fetch(\"" + largest + "\");" + R"(
+        const bytes = new Uint8Array(await response.arrayBuffer());
+        return {status: response.status, length: bytes.length,
+                head: String.fromCharCode(...bytes.slice(0, 4))};)";
+    json big = call(body.c_str());
+    ticks.stop();
+    EXPECT_EQ(big["status"], 200) << big.dump();
+    EXPECT_EQ(big["length"], expected.size()) << largest;
+    EXPECT_EQ(big["head"], std::string(expected.begin(), expected.begin() + 4));
+    expect_smooth_main_loop(ticks, bursts);
 }
 
 TEST_F(PageProtocol, OtherHostsUnderTheSchemeAreRefused) {

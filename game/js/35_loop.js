@@ -1,0 +1,49 @@
+// The frame loop: one capped simulation step, then sound, drawing and HUD.
+
+const DT_MAX = 0.05;
+let last = performance.now();
+let FRAME_ERR_LOGGED = false;
+
+function frame(n) {
+  if (QUIT) return;
+  const dt = Math.min(DT_MAX, Math.max(0, (n - last) / 1000));
+  last = n;
+  try {
+    if (typeof padPoll === "function") padPoll();
+    if (!PAUSED) stepAll(dt);
+    if (typeof auroraSnd === "function") auroraSnd(dt);
+    if (typeof musElSync === "function") musElSync();
+    if (typeof draw === "function") draw();
+    if (typeof hud === "function") hud(dt);
+  } catch (e) {
+    // One broken frame must not stop the game; say so once, not every frame.
+    if (!FRAME_ERR_LOGGED) {
+      FRAME_ERR_LOGGED = true;
+      console.error("Ombel Hollen: a frame failed:", e);
+    }
+  }
+  requestAnimationFrame(frame);
+}
+
+function stepAll(dt) {
+  stepOne(dt, true);
+  if (NP === 2) withP(1, () => stepOne(dt, false));
+}
+
+// Thunder and the sound update follow player 1 only.
+function stepOne(dt, main) {
+  if (typeof update === "function") update(dt);
+  if (typeof foxStep === "function") foxStep(dt);
+  if (typeof fireStep === "function") fireStep(dt);
+  if (typeof sawStep === "function") sawStep(dt);
+  if (typeof snowStep === "function") snowStep(dt);
+  if (typeof signStep === "function") signStep(dt);
+  if (typeof rescueWatch === "function") rescueWatch(dt);
+  if (typeof heliStep === "function") heliStep(dt);
+  if (typeof rescueStep === "function") rescueStep(dt);
+  if (typeof grenadeStep === "function") grenadeStep(dt);
+  if (main && typeof thunderStep === "function") thunderStep(dt);
+  if (typeof rainStep === "function") rainStep(dt);
+  if (typeof birdStep === "function") birdStep(dt);
+  if (main && typeof audioTick === "function") audioTick(dt);
+}

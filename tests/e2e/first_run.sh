@@ -1,0 +1,133 @@
+#!/usr/bin/env bash
+# A new user's first two starts of the real program, on a display and a
+# session bus of their own: the splash shows, then the game's welcome; the
+# name given there is kept, so the second start opens on the start screen.
+# Screenshots stay in the artifacts folder (second argument).
+set -uo pipefail
+program=$1
+artifacts=${2:-$PWD/e2e-artifacts}
+
+if [ -z "${KEZO_E2E_INNER:-}" ]; then
+  KEZO_E2E_INNER=1 exec xvfb-run -a -s "-screen 0 1366x768x24 -nolisten tcp" \
+    dbus-run-session -- "$0" "$program" "$artifacts"
+fi
+
+convert_bin=/usr/bin/convert
+mkdir -p "$artifacts"
+home=$(mktemp -d)
+pid=""
+cleanup() {
+  [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  rm -rf "$home"
+}
+trap cleanup EXIT
+export NO_AT_BRIDGE=1 HOME=$home XDG_CONFIG_HOME=$home/config XDG_DATA_HOME=$home/data XDG_CACHE_HOME=$home/cache
+mkdir -p "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME"
+
+fail() {
+  echo "FAIL: $*"
+  [ -f "$home/log" ] && sed 's/^/  stderr: /' "$home/log"
+  exit 1
+}
+
+window_id() {
+  xdotool search --name '^Ombel Hollen$' 2>/dev/null | head -n 1
+}
+
+start_program() {
+  "$program" 2>>"$home/log" &
+  pid=$!
+  for _ in $(seq 100); do
+    win=$(window_id)
+    [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q 'IsViewable' && return 0
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before its window showed"
+    sleep 0.1
+  done
+  fail "no window titled \"Ombel Hollen\" within 10 s"
+}
+
+stop_program() {
+  kill -TERM "$pid"
+  wait "$pid"
+  local status=$?
+  pid=""
+  [ "$status" -eq 0 ] || fail "exit status $status after SIGTERM"
+}
+
+shot() {
+  import -window "$(window_id)" "$artifacts/$1.png" || fail "no screenshot $1"
+}
+
+# Pixels of one colour (within 6 %) in the middle band of a screenshot:
+# x from 20 % to 80 %, y from 20 % to 75 %.
+count_colour() {
+  "$convert_bin" "$artifacts/$1.png" -gravity NorthWest \
+    -crop "60%x55%+$(($(identify -format %w "$artifacts/$1.png") / 5))+$(($(identify -format %h "$artifacts/$1.png") / 5))" +repage \
+    -alpha off -fuzz 6% -fill magenta -opaque "$2" -fuzz 0 -fill black +opaque magenta -fill white -opaque magenta \
+    -format '%[fx:round(mean*w*h)]' info:
+}
+
+has_at_least() {
+  local n
+  n=$(count_colour "$1" "$2")
+  echo "$1: $n pixels of $2 (need $3)"
+  [ "$n" -ge "$3" ]
+}
+
+pixels_differing() {
+  local d
+  d=$(compare -metric AE -fuzz 6% "$artifacts/$1.png" "$artifacts/$2.png" null: 2>&1)
+  echo "${d%% *}"
+}
+
+# Takes screenshot $1 every half second until check $2 holds, for at most $3 s.
+shot_until() {
+  local name=$1 check=$2 tries=$(($3 * 2))
+  for _ in $(seq "$tries"); do
+    shot "$name"
+    "$check" && return 0
+    sleep 0.5
+  done
+  fail "$name: not seen within $3 s"
+}
+
+splash_shown() {
+  has_at_least splash '#8fd3ff' 300 && has_at_least splash '#0b1030' 100  # the by-line, the night sky
+}
+
+welcome_shown() {
+  has_at_least welcome '#c0c0c0' 5000 && has_at_least welcome '#000000' 500  # the boxes, their text
+}
+
+same_as_named() {
+  local d
+  d=$(pixels_differing named restarted)
+  echo "restarted: $d pixels differ from the named start screen"
+  [ "$d" -lt 2000 ]
+}
+
+# First start: the splash's title card, then the game's welcome.
+start_program
+shot_until splash splash_shown 8
+sleep 6
+shot_until welcome welcome_shown 20
+
+xdotool windowfocus --sync "$(window_id)" 2>/dev/null
+xdotool type --delay 60 "Ada"
+xdotool key Return
+sleep 1.5
+shot named
+stop_program
+
+# Second start: straight to the start screen of the same profile.
+start_program
+sleep 6
+shot_until restarted same_as_named 20
+before=$(pixels_differing welcome restarted)
+[ "$before" -gt 5000 ] || fail "the second start still looks like the welcome dialog ($before pixels differ)"
+stop_program
+
+if grep -v '^\[Kezo\] ' "$home/log" | grep -q .; then
+  fail "lines on standard error without the [Kezo] prefix"
+fi
+echo "splash, welcome and a kept profile across a restart"
