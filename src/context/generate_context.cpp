@@ -7,6 +7,7 @@
 
 #include "context/built_in.h"
 #include "context/context_thread.h"
+#include "context/permissions.h"
 
 namespace kezo {
 
@@ -48,6 +49,12 @@ vessa::Context generate_context(vessa::AssetTable assets) {
     context.package_info.description = "\xE2\x9B\xB7\xEF\xB8\x8F A small native home for web pages";
     context.package_info.module_name = "kezo";
     context.tray_image = context::built_in_tray_icon();
+    kezo::Result<vessa::PermissionTables> tables = build_permission_tables();
+    if (!tables) {
+        stop_abnormally("invalid permission tables: " + tables.error());
+    }
+    context.permission_tables =
+        std::make_shared<vessa::PermissionTables>(std::move(tables).value());
     return context;
 }
 

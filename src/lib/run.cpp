@@ -5,16 +5,17 @@
 
 #include <webkit2/webkit2.h>
 
+#include "app/invoke/app_command_host.h"
 #include "app/window/life_cycle.h"
 #include "context/built_in.h"
 #include "context/generate_context.h"
-#include "context/permissions.h"
 #include "lib/env_workarounds.h"
 #include "lib/setup.h"
 #include "lib/startup_config.h"
 #include "lib/startup_values.h"
 #include "vessa/application.h"
 #include "vessa/log.h"
+#include "vessa/shell_open.h"
 #include "vessa/single_instance.h"
 #include "vessa/window_state.h"
 
@@ -82,9 +83,10 @@ Result<BuiltApplication> build_application(StartupConfig startup, vessa::Context
     RunEventContext run_event{values->restore};
     SecondInstanceContext second_instance{main_window_shown, values->multi_window};
 
-    // Plug-ins, in this order: window-state persistence, sign-in loopback,
-    // HTTP fetch, shell open, notifications, opener, and single instance
-    // unless several instances are allowed.
+    // Plug-ins, in this order: window-state persistence, shell open (its
+    // page command and link script), and single instance unless several
+    // instances are allowed. Notifications, the launcher badge and the file
+    // manager are reached by the page commands themselves.
     vessa::Builder builder;
     vessa::WindowStateOptions window_state;
     window_state.flags = values->start_fullscreen
@@ -93,6 +95,7 @@ Result<BuiltApplication> build_application(StartupConfig startup, vessa::Context
                                    vessa::kStateDecorations;
     window_state.filter = &is_window_state_tracked;
     builder.plugin(vessa::window_state_plugin(std::move(window_state)));
+    builder.plugin(vessa::shell_open_plugin());
     if (!values->multi_instance) {
         builder.plugin(vessa::single_instance_plugin(
             [second_instance](vessa::App& app, const std::vector<std::string>& arguments,
@@ -101,20 +104,13 @@ Result<BuiltApplication> build_application(StartupConfig startup, vessa::Context
             }));
     }
 
-    // Page calls are checked against the resolved permission tables.
-    Result<vessa::PermissionTables> permissions = build_permission_tables();
-    if (!permissions) {
-        return failure<BuiltApplication>(permissions.error());
-    }
-    builder.permissions(
-        std::make_shared<const vessa::PermissionTables>(std::move(permissions).value()));
-
-    // Handlers, in this order: page load, command dispatcher (joins the page
-    // bridge through Builder::invoke_handler), setup hook, window events.
+    // Handlers, in this order: page load, command dispatcher (page calls that
+    // the context's permission tables allow), setup hook, window events.
     builder.on_page_load([page_load](vessa::App& app, const vessa::WindowHandle& webview,
                                      const vessa::PageLoadEvent& event) {
         on_page_load(page_load, app, webview, event);
     });
+    builder.invoke_handler(&app_invoke_handler);
     builder.setup([setup = std::move(setup)](vessa::App& app) mutable {
         return setup_app(app, std::move(setup));
     });

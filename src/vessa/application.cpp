@@ -8,6 +8,7 @@
 #include "vessa/page_bridge.h"
 #include "vessa/page_protocol.h"
 #include "vessa/timers.h"
+#include "vessa/window_plugin.h"
 
 namespace vessa {
 
@@ -41,8 +42,8 @@ Builder& Builder::invoke_handler(CommandHandler handler) {
     return *this;
 }
 
-Builder& Builder::permissions(std::shared_ptr<const PermissionTables> permissions) {
-    permissions_ = std::move(permissions);
+Builder& Builder::invoke_handler(CommandHandlerFactory make_handler) {
+    make_invoke_handler_ = std::move(make_handler);
     return *this;
 }
 
@@ -71,8 +72,8 @@ kezo::Result<std::unique_ptr<App>> Builder::build(AppConfig config, Context cont
     app->page_load_ = std::move(page_load_);
     app->window_event_ = std::move(window_event_);
     app->web_context_setups_ = std::move(web_context_setups_);
-    app->invoke_handler_ = std::move(invoke_handler_);
-    app->permissions_ = std::move(permissions_);
+    app->invoke_handler_ =
+        make_invoke_handler_ ? make_invoke_handler_(*app) : std::move(invoke_handler_);
     return app;
 }
 
@@ -274,22 +275,53 @@ void App::add_exit_listener(ExitListener listener) {
     exit_listeners_.push_back(std::move(listener));
 }
 
+kezo::Status App::add_capability(const Capability& capability) {
+    if (!context_.permission_tables) {
+        return kezo::failure("the application has no permission tables");
+    }
+    return context_.permission_tables->add_capability(capability);
+}
+
 void App::attach_webview(WebKitWebView* view, WebKitUserContentManager* manager,
                          const std::string& label) {
-    if (permissions_) {
-        PageBridgeConfig bridge;
-        bridge.window_label = label;
-        bridge.webview_label = label;
-        bridge.permissions = permissions_;
-        // Without a dispatcher every application command is unknown.
-        bridge.app_handler = invoke_handler_ ? invoke_handler_ : [](Invocation&) { return false; };
-        if (kezo::Status attached = PageBridge::attach(view, std::move(bridge)); !attached) {
-            std::fprintf(stderr, "[Kezo] The page bridge could not attach to %s: %s\n",
-                         label.c_str(), attached.error().c_str());
-        }
+    if (context_.permission_tables) {
+        attach_page_bridge(view, manager, label);
     }
     for (WebviewAttacher& attacher : webview_attachers_) {
         attacher(*this, view, manager, label);
+    }
+}
+
+void App::attach_page_bridge(WebKitWebView* view, WebKitUserContentManager* manager,
+                             const std::string& label) {
+    PageBridgeConfig bridge;
+    bridge.window_label = label;
+    bridge.webview_label = label;
+    bridge.permissions = context_.permission_tables;
+    // Without a dispatcher every application command is unknown.
+    bridge.app_handler = invoke_handler_ ? invoke_handler_ : [](Invocation&) { return false; };
+    bridge.plugins["window"] = window_plugin();
+    for (const Plugin& plugin : plugins_) {
+        if (plugin.commands) {
+            bridge.plugins[plugin.name] = plugin.commands;
+        }
+    }
+    if (kezo::Status attached = PageBridge::attach(view, std::move(bridge)); !attached) {
+        std::fprintf(stderr, "[Kezo] The page bridge could not attach to %s: %s\n", label.c_str(),
+                     attached.error().c_str());
+        return;
+    }
+    // The plug-ins' page scripts find the IPC object and run before the
+    // application's own scripts, which the window builder adds next.
+    for (const Plugin& plugin : plugins_) {
+        if (plugin.page_script.empty()) {
+            continue;
+        }
+        WebKitUserScript* script =
+            webkit_user_script_new(plugin.page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+                                   WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+        webkit_user_content_manager_add_script(manager, script);
+        webkit_user_script_unref(script);
     }
 }
 

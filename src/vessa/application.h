@@ -42,6 +42,11 @@ struct Plugin {
     // Runs before the application registers on the session bus (uniqueness
     // is decided there); optional.
     std::function<kezo::Status(App&)> prepare;
+    // The plug-in's page commands ("plugin:NAME|command"); optional.
+    CommandHandler commands;
+    // Runs at document start in the top frame of every page, after the page
+    // bridge and before the application's own page scripts; optional.
+    std::string page_script;
 };
 
 using SetupHook = std::function<kezo::Status(App&)>;
@@ -49,6 +54,8 @@ using RunEventHandler = std::function<void(App&, RunEvent)>;
 using PageLoadHandler = std::function<void(App&, const WindowHandle&, const PageLoadEvent&)>;
 using WindowEventHandler = std::function<void(App&, const WindowHandle&, WindowEvent&)>;
 using WebContextSetup = std::function<void(WebKitWebContext*)>;
+// Makes the application's command handler once the application exists.
+using CommandHandlerFactory = std::function<CommandHandler(App&)>;
 // Called for every web view the shell makes, popups included, with its own
 // user-content manager, before its first page loads.
 using WebviewAttacher =
@@ -64,10 +71,10 @@ class Builder {
     Builder& on_window_event(WindowEventHandler handler);
     // Runs on every web context the shell makes (custom schemes go here).
     Builder& web_context_setup(WebContextSetup setup);
-    // The page bridge: calls from pages are checked against `permissions` and
-    // the application's commands handed to `handler`.
+    // The page bridge: calls from pages are checked against the context's
+    // permission tables and the application's commands handed to `handler`.
     Builder& invoke_handler(CommandHandler handler);
-    Builder& permissions(std::shared_ptr<const PermissionTables> permissions);
+    Builder& invoke_handler(CommandHandlerFactory make_handler);
 
     // Plug-in names in the order they were registered.
     std::vector<std::string> plugin_names() const;
@@ -81,7 +88,7 @@ class Builder {
     WindowEventHandler window_event_;
     std::vector<WebContextSetup> web_context_setups_;
     CommandHandler invoke_handler_;
-    std::shared_ptr<const PermissionTables> permissions_;
+    CommandHandlerFactory make_invoke_handler_;
 };
 
 class App {
@@ -100,6 +107,10 @@ class App {
 
     // Ends the event loop; `run` then exits the process with `code`.
     void exit(int code);
+
+    // Grants a capability at run time; pages calling from then on are checked
+    // against it too.
+    kezo::Status add_capability(const Capability& capability);
 
     // Windows by label.
     Registry& windows() { return registry_; }
@@ -165,6 +176,8 @@ class App {
     static void on_activate(GApplication* application, gpointer self);
     static gboolean on_quit_signal(gpointer self);
     void start() noexcept;
+    void attach_page_bridge(WebKitWebView* view, WebKitUserContentManager* manager,
+                            const std::string& label);
 
     AppConfig config_;
     Context context_;
@@ -180,7 +193,6 @@ class App {
     WindowEventHandler window_event_;
     std::vector<WebContextSetup> web_context_setups_;
     CommandHandler invoke_handler_;
-    std::shared_ptr<const PermissionTables> permissions_;
     std::vector<WebviewAttacher> webview_attachers_;
     std::vector<WindowListener> window_listeners_;
     std::vector<ExitListener> exit_listeners_;

@@ -9,6 +9,7 @@
 #include "vessa/app_config.h"
 #include "vessa/assets.h"
 #include "vessa/context_version.h"
+#include "vessa/permissions.h"
 
 namespace vessa {
 
@@ -36,7 +37,9 @@ struct Context {
     std::optional<IconImage> default_window_icon;
     std::optional<IconImage> tray_image;
     PackageMetadata package_info;
-    // permission_tables: the permission tables guarding page commands go here.
+    // Which commands pages may call. Shared with every page bridge, which
+    // reads it at each call; a capability granted at run time is added here.
+    std::shared_ptr<PermissionTables> permission_tables;
 };
 
 }  // namespace vessa

@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <cstdio>
+#include <map>
 #include <string_view>
 
 #include "vessa/page_bridge_scripts.h"
@@ -29,6 +30,23 @@ std::string random_token() {
     return token;
 }
 
+// Once per process: every bridge speaks the same names (see BridgeNames).
+const BridgeNames& shared_names() {
+    static const BridgeNames names = [] {
+        const std::string token = random_token();
+        return BridgeNames{"vessa-bridge-" + token, "ipc_" + token, "vessa:" + random_token(), ""};
+    }();
+    return names;
+}
+
+struct BridgeState;
+
+// The bridges by the key of their web view; main thread only.
+std::map<std::string, std::weak_ptr<BridgeState>>& bridges_by_key() {
+    static std::map<std::string, std::weak_ptr<BridgeState>> bridges;
+    return bridges;
+}
+
 using ReplyRef = std::shared_ptr<WebKitScriptMessageReply>;
 
 ReplyRef retain_reply(WebKitScriptMessageReply* reply) {
@@ -49,32 +67,71 @@ void answer_now(const ReplyRef& reply, JSCContext* context, const std::string& t
 
 struct BridgeState {
     BridgeState(WebKitWebView* view, PageBridgeConfig config)
-        : config(std::move(config)), view(view) {}
+        : config(std::move(config)), view(view), key(random_token()) {}
+    ~BridgeState() { bridges_by_key().erase(key); }
 
     PageBridgeConfig config;
     WeakRef<WebKitWebView> view;
+    // Handed only to the private world of this web view's pages: a call that
+    // carries it comes from this web view, whichever manager received it.
+    const std::string key;
     // The main frame's committed address: the origin every call is checked by.
     std::string committed_uri;
+    // The manager this view's pages actually post to (a page opened by
+    // another page posts to its opener's), kept while this view lives.
+    GObjectPtr<WebKitUserContentManager> posting_manager;
 
-    void receive(JSCValue* message, WebKitScriptMessageReply* raw_reply);
+    void receive(nlohmann::json call, const ReplyRef& reply, JSCContext* context);
     void dispatch(Invocation& invocation);
+    void hand_out_key(WebKitWebView* web_view) const;
 };
 
-void BridgeState::receive(JSCValue* message, WebKitScriptMessageReply* raw_reply) {
+void BridgeState::hand_out_key(WebKitWebView* web_view) const {
+    const std::string script = bridge_key_script(key, config.window_label);
+    webkit_web_view_evaluate_javascript(web_view, script.c_str(), -1, shared_names().world.c_str(),
+                                        nullptr, nullptr, nullptr, nullptr);
+}
+
+// A call from any page of any of our web views: the key names the web view.
+void receive_call(WebKitUserContentManager* manager, JSCValue* message,
+                  WebKitScriptMessageReply* raw_reply) {
     ReplyRef reply = retain_reply(raw_reply);
     GObjectPtr<JSCContext> context = GObjectPtr<JSCContext>::retain(jsc_value_get_context(message));
 
-    nlohmann::json call;
+    nlohmann::json envelope_in;
     if (jsc_value_is_string(message)) {
         gchar* text = jsc_value_to_string(message);
-        call = nlohmann::json::parse(text, nullptr, false);
+        envelope_in = nlohmann::json::parse(text, nullptr, false);
         g_free(text);
+    }
+    nlohmann::json call;
+    std::shared_ptr<BridgeState> state;
+    if (envelope_in.is_object() && envelope_in.contains("key") && envelope_in["key"].is_string() &&
+        envelope_in.contains("call") && envelope_in["call"].is_string()) {
+        call = nlohmann::json::parse(envelope_in["call"].get<std::string>(), nullptr, false);
+        auto found = bridges_by_key().find(envelope_in["key"].get<std::string>());
+        if (found != bridges_by_key().end()) {
+            state = found->second.lock();
+        }
     }
     if (!call.is_object() || !call.contains("id") || !call["id"].is_number_integer() ||
         !call.contains("cmd") || !call["cmd"].is_string()) {
         answer_now(reply, context.get(), envelope(nullptr, false, "malformed command call"));
         return;
     }
+    if (!state) {
+        answer_now(reply, context.get(),
+                   envelope(call["id"], false, not_found_text(call["cmd"].get<std::string>())));
+        return;
+    }
+    if (!state->posting_manager) {
+        state->posting_manager = GObjectPtr<WebKitUserContentManager>::retain(manager);
+    }
+    state->receive(std::move(call), reply, context.get());
+}
+
+void BridgeState::receive(nlohmann::json call, const ReplyRef& reply, JSCContext* raw_context) {
+    GObjectPtr<JSCContext> context = GObjectPtr<JSCContext>::retain(raw_context);
     nlohmann::json id = call["id"];
     std::string command = call["cmd"].get<std::string>();
 
@@ -148,10 +205,10 @@ void free_holder(gpointer data, GClosure*) noexcept {
     delete static_cast<Holder*>(data);
 }
 
-gboolean on_script_message(WebKitUserContentManager*, JSCValue* message,
-                           WebKitScriptMessageReply* reply, gpointer data) noexcept {
+gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
+                           WebKitScriptMessageReply* reply, gpointer) noexcept {
     try {
-        static_cast<Holder*>(data)->state->receive(message, reply);
+        receive_call(manager, message, reply);
     } catch (...) {
         std::fprintf(stderr, "[Kezo] A page call could not be handled\n");
     }
@@ -163,7 +220,10 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
         return;
     }
     const char* uri = webkit_web_view_get_uri(view);
-    static_cast<Holder*>(data)->state->committed_uri = uri != nullptr ? uri : "";
+    BridgeState& state = *static_cast<Holder*>(data)->state;
+    state.committed_uri = uri != nullptr ? uri : "";
+    // The new document's private world learns which web view it is in.
+    state.hand_out_key(view);
 }
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
@@ -194,23 +254,23 @@ kezo::Status PageBridge::attach(WebKitWebView* web_view, PageBridgeConfig config
         return kezo::failure("the web view's user-content manager already serves a page bridge");
     }
     g_object_set_data(G_OBJECT(manager), "vessa-page-bridge", GINT_TO_POINTER(1));
-    const std::string token = random_token();
-    BridgeNames names{"vessa-bridge-" + token, "ipc_" + token, "vessa:" + random_token(),
-                      config.window_label};
+    BridgeNames names = shared_names();
+    names.label = config.window_label;
 
     auto state = std::make_shared<BridgeState>(web_view, std::move(config));
     const char* uri = webkit_web_view_get_uri(web_view);
     state->committed_uri = uri != nullptr ? uri : "";
+    bridges_by_key()[state->key] = state;
 
     const std::string signal = "script-message-with-reply-received::" + names.handler;
     gulong message_handler =
-        g_signal_connect_data(manager, signal.c_str(), G_CALLBACK(&on_script_message),
-                              new Holder{state}, &free_holder, GConnectFlags(0));
+        g_signal_connect(manager, signal.c_str(), G_CALLBACK(&on_script_message), nullptr);
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(
             manager, names.handler.c_str(), names.world.c_str())) {
         g_signal_handler_disconnect(manager, message_handler);
         return kezo::failure("the page bridge could not register its message handler");
     }
+    // The web view owns the bridge: its calls are answered while it lives.
     g_signal_connect_data(web_view, "load-changed", G_CALLBACK(&on_load_changed), new Holder{state},
                           &free_holder, GConnectFlags(0));
 

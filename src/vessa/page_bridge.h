@@ -31,12 +31,17 @@ struct PageBridgeConfig {
 // unguessable name, reached only by a top-frame script in that world; the
 // page's `invoke` talks to it through the shared DOM with JSON text in custom
 // events. Subframes get neither, so nothing in them can call native code.
+// A page opened by another page runs its opener's scripts and posts to its
+// opener's manager, so the manager does not say who called: at every
+// committed load the native side hands the web view's own key (and window
+// label) to that page's private world, every call carries it, and the call
+// is answered as the web view the key belongs to.
 // Every call is checked against the permission tables, then handed to the
 // plug-in it names or to the app handler, and settles exactly once.
 class PageBridge {
   public:
     // Attaches to the web view and its own user-content manager (which no
-    // other web view may share). The bridge lives as long as that manager; add
+    // other web view may share). The bridge lives as long as the web view; add
     // it before any other script so page scripts find the IPC object.
     static kezo::Status attach(WebKitWebView* web_view, PageBridgeConfig config);
 };

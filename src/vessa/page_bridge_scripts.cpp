@@ -17,7 +17,9 @@ constexpr std::string_view PAGE_SCRIPT = R"js((function () {
     return;
   }
   var CALL = @CALL@;
-  var LABEL = @LABEL@;
+  // The label of the window whose scripts these are; the native side names
+  // the window that really holds the page before any call goes out.
+  var label = @LABEL@;
   var doc = document;
   var dispatch = EventTarget.prototype.dispatchEvent;
   var listen = EventTarget.prototype.addEventListener;
@@ -41,9 +43,12 @@ constexpr std::string_view PAGE_SCRIPT = R"js((function () {
     }
     dispatch.call(doc, new Custom(CALL, { detail: text }));
   }
-  listen.call(doc, CALL + ":ready", function () {
+  listen.call(doc, CALL + ":ready", function (event) {
     if (ready) {
       return;
+    }
+    if (typeof event.detail === "string") {
+      label = event.detail;
     }
     ready = true;
     var waiting = queue;
@@ -92,7 +97,13 @@ constexpr std::string_view PAGE_SCRIPT = R"js((function () {
 
   var internals = Object.freeze({
     invoke: invoke,
-    metadata: Object.freeze({ currentWindow: Object.freeze({ label: LABEL }) })
+    metadata: Object.freeze({
+      currentWindow: Object.freeze({
+        get label() {
+          return label;
+        }
+      })
+    })
   });
   Object.defineProperty(window, "__VESSA_INTERNALS__", {
     value: internals, writable: false, enumerable: false, configurable: false
@@ -112,12 +123,27 @@ constexpr std::string_view WORLD_SCRIPT = R"js((function () {
     return;
   }
   var CALL = @CALL@;
+  var key = null;
+  var label = null;
   function emit(type, detail) {
     document.dispatchEvent(new CustomEvent(type, { detail: detail }));
   }
+  function announce() {
+    if (key !== null) {
+      emit(CALL + ":ready", label);
+    }
+  }
+  function accept(givenKey, givenLabel) {
+    if (key !== null || typeof givenKey !== "string") {
+      return;
+    }
+    key = givenKey;
+    label = givenLabel;
+    announce();
+  }
   document.addEventListener(CALL, function (event) {
     var text = event.detail;
-    if (typeof text !== "string") {
+    if (typeof text !== "string" || key === null) {
       return;
     }
     var id;
@@ -129,7 +155,7 @@ constexpr std::string_view WORLD_SCRIPT = R"js((function () {
     if (typeof id !== "number") {
       return;
     }
-    handler.postMessage(text).then(function (reply) {
+    handler.postMessage(JSON.stringify({ key: key, call: text })).then(function (reply) {
       emit(CALL + ":answer", typeof reply === "string" ? reply
           : JSON.stringify({ id: id, ok: false, error: "invalid answer from the native side" }));
     }, function (error) {
@@ -137,11 +163,26 @@ constexpr std::string_view WORLD_SCRIPT = R"js((function () {
            JSON.stringify({ id: id, ok: false, error: String(error && error.message || error) }));
     });
   });
-  document.addEventListener(CALL + ":ping", function () {
-    emit(CALL + ":ready", null);
-  });
-  emit(CALL + ":ready", null);
+  document.addEventListener(CALL + ":ping", announce);
+  // The key may have come before this script ran.
+  var early = window.__vessaBridgeKey;
+  window.__vessaBridgeKey = accept;
+  if (Array.isArray(early)) {
+    accept(early[0], early[1]);
+  }
 })();
+)js";
+
+constexpr std::string_view KEY_SCRIPT = R"js((function (key, label) {
+  if (window.top !== window) {
+    return;
+  }
+  if (typeof window.__vessaBridgeKey === "function") {
+    window.__vessaBridgeKey(key, label);
+  } else {
+    window.__vessaBridgeKey = [key, label];
+  }
+})(@KEY@, @LABEL@);
 )js";
 
 std::string fill(std::string_view source, std::string_view marker, const std::string& value) {
@@ -163,6 +204,10 @@ std::string bridge_page_script(const BridgeNames& names) {
 
 std::string bridge_world_script(const BridgeNames& names) {
     return fill(fill(WORLD_SCRIPT, "@CALL@", names.call_event), "@HANDLER@", names.handler);
+}
+
+std::string bridge_key_script(const std::string& key, const std::string& label) {
+    return fill(fill(KEY_SCRIPT, "@KEY@", key), "@LABEL@", label);
 }
 
 }  // namespace vessa

@@ -4,7 +4,9 @@
 
 namespace vessa {
 
-// Names one bridge uses; all but the label are random per web view.
+// Names the bridges use; all but the label are random, once per process: a
+// page opened by another page runs its opener's scripts, so every bridge must
+// speak the same names.
 struct BridgeNames {
     std::string world;
     std::string handler;
@@ -16,7 +18,12 @@ struct BridgeNames {
 std::string bridge_page_script(const BridgeNames& names);
 
 // The private world's side (top frame): forwards calls to the native handler
-// and hands its answers back.
+// with the key of the web view and hands its answers back. It sends nothing
+// until the native side has handed it that key.
 std::string bridge_world_script(const BridgeNames& names);
+
+// Evaluated by the native side in the private world of a web view's page:
+// the key that names the web view, and the label of its window.
+std::string bridge_key_script(const std::string& key, const std::string& label);
 
 }  // namespace vessa

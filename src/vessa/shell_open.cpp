@@ -133,4 +133,12 @@ CommandHandler shell_plugin(UriLauncher launcher) {
     };
 }
 
+Plugin shell_open_plugin(UriLauncher launcher) {
+    Plugin plugin;
+    plugin.name = "shell";
+    plugin.commands = shell_plugin(std::move(launcher));
+    plugin.page_script = shell_plugin_page_script();
+    return plugin;
+}
+
 }  // namespace vessa

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "util/result.h"
+#include "vessa/application.h"
 #include "vessa/invocation.h"
 
 namespace vessa {
@@ -28,5 +29,8 @@ CommandHandler shell_plugin(UriLauncher launcher = default_uri_launcher());
 // mail or phone address opens it with the desktop's handler, whether or not
 // the page handled the click.
 const char* shell_plugin_page_script();
+
+// The shell plug-in as the application registers it: the command and its page script.
+Plugin shell_open_plugin(UriLauncher launcher = default_uri_launcher());
 
 }  // namespace vessa

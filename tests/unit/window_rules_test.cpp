@@ -7,7 +7,7 @@
 #include "app/window/window_builder.h"
 #include "lib/color_scheme.h"
 #include "lib/gtk_theme.h"
-#include "lib/setup.h"
+#include "lib/remote_ipc.h"
 #include "lib/startup_config.h"
 #include "vessa/webview_builder.h"
 #include "vessa/window_state.h"
