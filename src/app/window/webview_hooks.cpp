@@ -2,8 +2,9 @@
 
 namespace kezo {
 
-gboolean on_permission_request(WebKitWebView*, WebKitPermissionRequest*, gpointer) noexcept {
-    return FALSE;
+gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
+                               gpointer) noexcept {
+    return handle_permission_request(view, request) ? TRUE : FALSE;
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError*, gpointer) noexcept {

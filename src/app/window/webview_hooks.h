@@ -2,6 +2,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "app/media_permission/permission_request.h"
 #include "vessa/application.h"
 #include "vessa/window.h"
 

@@ -1,0 +1,82 @@
+#include "app/media_permission/media_prompt.h"
+
+#include <utility>
+
+#include "app/media_permission/media_decisions.h"
+#include "app/media_permission/media_prompt_text.h"
+#include "lib/ui_language.h"
+
+namespace kezo {
+namespace {
+
+GtkWindow* parent_window_of(WebKitWebView* view) {
+    GtkWidget* top = gtk_widget_get_toplevel(GTK_WIDGET(view));
+    if (top == nullptr || !gtk_widget_is_toplevel(top) || !GTK_IS_WINDOW(top)) {
+        return nullptr;
+    }
+    return GTK_WINDOW(top);
+}
+
+void drop_prompt_state(gpointer state, GClosure*) {
+    delete static_cast<MediaPromptState*>(state);
+}
+
+}  // namespace
+
+MediaPromptState::MediaPromptState(std::string decision_key, WebKitPermissionRequest* pending)
+    : key(std::move(decision_key)), request(WEBKIT_PERMISSION_REQUEST(g_object_ref(pending))) {}
+
+MediaPromptState::~MediaPromptState() {
+    // A dialog that went without an answer (its parent closed) must not
+    // leave the page waiting.
+    if (!done) {
+        answer_permission_request(request, false);
+    }
+    g_object_unref(request);
+}
+
+void answer_permission_request(WebKitPermissionRequest* request, bool allowed) {
+    if (allowed) {
+        webkit_permission_request_allow(request);
+    } else {
+        webkit_permission_request_deny(request);
+    }
+}
+
+GtkWidget* show_media_prompt(WebKitWebView* view, WebKitPermissionRequest* request,
+                             const std::string& site, const std::string& key, bool audio,
+                             bool video) {
+    MediaPromptText text = media_prompt_text(site, audio, video, detect_ui_language());
+    GtkWidget* dialog = gtk_message_dialog_new(
+        parent_window_of(view),
+        static_cast<GtkDialogFlags>(GTK_DIALOG_MODAL | GTK_DIALOG_DESTROY_WITH_PARENT),
+        GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text.message.c_str());
+    gtk_dialog_add_button(GTK_DIALOG(dialog), text.deny_label.c_str(), GTK_RESPONSE_REJECT);
+    gtk_dialog_add_button(GTK_DIALOG(dialog), text.allow_label.c_str(), GTK_RESPONSE_ACCEPT);
+    auto* state = new MediaPromptState(key, request);
+    g_signal_connect_data(dialog, "response", G_CALLBACK(&on_media_prompt_response), state,
+                          &drop_prompt_state, static_cast<GConnectFlags>(0));
+    gtk_widget_show(dialog);
+    return dialog;
+}
+
+void on_media_prompt_response(GtkDialog* dialog, gint response, gpointer data) noexcept {
+    auto* state = static_cast<MediaPromptState*>(data);
+    if (state->done) {
+        return;
+    }
+    state->done = true;
+    if (response == GTK_RESPONSE_ACCEPT) {
+        remember_media_decision(state->key, true);
+        answer_permission_request(state->request, true);
+    } else if (response == GTK_RESPONSE_REJECT) {
+        remember_media_decision(state->key, false);
+        answer_permission_request(state->request, false);
+    } else {
+        // Closed without a choice: deny this once and ask again next time.
+        answer_permission_request(state->request, false);
+    }
+    gtk_widget_destroy(GTK_WIDGET(dialog));
+}
+
+}  // namespace kezo
