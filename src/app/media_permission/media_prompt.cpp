@@ -1,5 +1,6 @@
 #include "app/media_permission/media_prompt.h"
 
+#include <memory>
 #include <utility>
 
 #include "app/media_permission/media_decisions.h"
@@ -24,15 +25,15 @@ void drop_prompt_state(gpointer state, GClosure*) {
 }  // namespace
 
 MediaPromptState::MediaPromptState(std::string decision_key, WebKitPermissionRequest* pending)
-    : key(std::move(decision_key)), request(WEBKIT_PERMISSION_REQUEST(g_object_ref(pending))) {}
+    : key(std::move(decision_key)),
+      request(vessa::GObjectPtr<WebKitPermissionRequest>::retain(pending)) {}
 
 MediaPromptState::~MediaPromptState() {
     // A dialog that went without an answer (its parent closed) must not
     // leave the page waiting.
     if (!done) {
-        answer_permission_request(request, false);
+        answer_permission_request(request.get(), false);
     }
-    g_object_unref(request);
 }
 
 void answer_permission_request(WebKitPermissionRequest* request, bool allowed) {
@@ -43,9 +44,8 @@ void answer_permission_request(WebKitPermissionRequest* request, bool allowed) {
     }
 }
 
-GtkWidget* show_media_prompt(WebKitWebView* view, WebKitPermissionRequest* request,
-                             const std::string& site, const std::string& key, bool audio,
-                             bool video) {
+void show_media_prompt(WebKitWebView* view, WebKitPermissionRequest* request,
+                       const std::string& site, const std::string& key, bool audio, bool video) {
     MediaPromptText text = media_prompt_text(site, audio, video, detect_ui_language());
     GtkWidget* dialog = gtk_message_dialog_new(
         parent_window_of(view),
@@ -53,11 +53,11 @@ GtkWidget* show_media_prompt(WebKitWebView* view, WebKitPermissionRequest* reque
         GTK_MESSAGE_QUESTION, GTK_BUTTONS_NONE, "%s", text.message.c_str());
     gtk_dialog_add_button(GTK_DIALOG(dialog), text.deny_label.c_str(), GTK_RESPONSE_REJECT);
     gtk_dialog_add_button(GTK_DIALOG(dialog), text.allow_label.c_str(), GTK_RESPONSE_ACCEPT);
-    auto* state = new MediaPromptState(key, request);
+    // The handler owns the state; it goes with the dialog.
+    auto* state = std::make_unique<MediaPromptState>(key, request).release();
     g_signal_connect_data(dialog, "response", G_CALLBACK(&on_media_prompt_response), state,
                           &drop_prompt_state, static_cast<GConnectFlags>(0));
     gtk_widget_show(dialog);
-    return dialog;
 }
 
 void on_media_prompt_response(GtkDialog* dialog, gint response, gpointer data) noexcept {
@@ -68,13 +68,13 @@ void on_media_prompt_response(GtkDialog* dialog, gint response, gpointer data) n
     state->done = true;
     if (response == GTK_RESPONSE_ACCEPT) {
         remember_media_decision(state->key, true);
-        answer_permission_request(state->request, true);
+        answer_permission_request(state->request.get(), true);
     } else if (response == GTK_RESPONSE_REJECT) {
         remember_media_decision(state->key, false);
-        answer_permission_request(state->request, false);
+        answer_permission_request(state->request.get(), false);
     } else {
         // Closed without a choice: deny this once and ask again next time.
-        answer_permission_request(state->request, false);
+        answer_permission_request(state->request.get(), false);
     }
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }

@@ -5,12 +5,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include "vessa/gobject_ptr.h"
+
 namespace kezo {
 
 // One open question: it holds the pending request until the dialog goes.
 struct MediaPromptState {
     std::string key;
-    WebKitPermissionRequest* request = nullptr;  // owned reference
+    vessa::GObjectPtr<WebKitPermissionRequest> request;
     bool done = false;
 
     MediaPromptState(std::string decision_key, WebKitPermissionRequest* pending);
@@ -22,10 +24,9 @@ struct MediaPromptState {
 void answer_permission_request(WebKitPermissionRequest* request, bool allowed);
 
 // Opens the modal question for a user-media request and leaves the request
-// pending until the dialog answers it. Gives the dialog.
-GtkWidget* show_media_prompt(WebKitWebView* view, WebKitPermissionRequest* request,
-                             const std::string& site, const std::string& key, bool audio,
-                             bool video);
+// pending until the dialog answers it.
+void show_media_prompt(WebKitWebView* view, WebKitPermissionRequest* request,
+                       const std::string& site, const std::string& key, bool audio, bool video);
 
 void on_media_prompt_response(GtkDialog* dialog, gint response, gpointer state) noexcept;
 
