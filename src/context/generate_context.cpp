@@ -1,25 +1,14 @@
 #include "context/generate_context.h"
 
-#include <cstdio>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 
 #include "context/built_in.h"
 #include "context/context_thread.h"
 #include "context/permissions.h"
+#include "util/stop.h"
 
 namespace kezo {
-
-namespace {
-
-[[noreturn]] void stop_abnormally(const std::string& message) {
-    std::fprintf(stderr, "[Kezo] %s\n", message.c_str());
-    std::fflush(stderr);
-    std::abort();
-}
-
-}  // namespace
 
 vessa::AppConfig app_config_literal() {
     vessa::AppConfig config;

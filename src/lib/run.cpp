@@ -13,6 +13,7 @@
 #include "lib/setup.h"
 #include "lib/startup_config.h"
 #include "lib/startup_values.h"
+#include "util/stop.h"
 #include "vessa/application.h"
 #include "vessa/log.h"
 #include "vessa/shell_open.h"
@@ -20,16 +21,6 @@
 #include "vessa/window_state.h"
 
 namespace kezo {
-
-namespace {
-
-[[noreturn]] void stop_abnormally(const std::string& message) {
-    std::fprintf(stderr, "[Kezo] %s\n", message.c_str());
-    std::fflush(stderr);
-    std::abort();
-}
-
-}  // namespace
 
 void run() {
     vessa::install_log_writer();
