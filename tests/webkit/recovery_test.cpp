@@ -8,6 +8,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include "app/recovery/recovery_handlers.h"
 #include "app/window/window_builder.h"
 #include "support.h"
 
@@ -151,6 +152,15 @@ TEST_F(RecoveryTest, CrashesReloadTwiceThenTheErrorPageStopsTheLoop) {
     ASSERT_TRUE(wait_until([&] { return finished_ > before; }));
     EXPECT_EQ(text_of("h1"), "\"Can't open this page\"");
     EXPECT_EQ(text_of("#p"), "null");
+}
+
+TEST_F(RecoveryTest, ACrashedViewWithoutAnAddressGetsAnEmptyHostLine) {
+    ASSERT_EQ(webkit_web_view_get_uri(view_), nullptr);
+    int before = finished_;
+    kezo::recover_from_crash(view_, false);
+    ASSERT_TRUE(wait_until([&] { return finished_ > before; }));
+    EXPECT_EQ(text_of("h1"), "\"Can't open this page\"");
+    EXPECT_EQ(text_of(".host"), "\"\"");
 }
 
 }  // namespace
