@@ -1,5 +1,8 @@
 #include "app/window/webview_hooks.h"
 
+#include "app/recovery/crash_limit.h"
+#include "app/recovery/recovery_handlers.h"
+
 namespace kezo {
 
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -7,11 +10,21 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
     return handle_permission_request(view, request) ? TRUE : FALSE;
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, const char*, GError*, gpointer) noexcept {
-    return FALSE;
+gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, GError* error,
+                        gpointer) noexcept {
+    try {
+        return show_load_failure(view, uri, error) ? TRUE : FALSE;
+    } catch (...) {
+        return FALSE;
+    }
 }
 
-void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
-                               gpointer) noexcept {}
+void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
+                               gpointer) noexcept {
+    try {
+        recover_from_crash(view, should_reload_after_crash());
+    } catch (...) {
+    }
+}
 
 }  // namespace kezo

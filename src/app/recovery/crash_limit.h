@@ -1,0 +1,30 @@
+#pragma once
+
+#include <chrono>
+#include <vector>
+
+namespace kezo {
+
+using CrashClock = std::chrono::steady_clock;
+
+// True while a crash at `crash` still counts against the reload limit at `now`.
+bool is_recent_crash(CrashClock::time_point crash, CrashClock::time_point now);
+
+// Bounds crash reloads to two per minute, so a page that kills the web
+// process every time cannot loop.
+class CrashLimit {
+  public:
+    static constexpr std::size_t kMaxReloads = 2;
+
+    // Records `now` and gives true when another reload is allowed.
+    bool should_reload(CrashClock::time_point now);
+    const std::vector<CrashClock::time_point>& crash_times() const { return crash_times_; }
+
+  private:
+    std::vector<CrashClock::time_point> crash_times_;
+};
+
+// The main thread's limit, shared by all web views.
+bool should_reload_after_crash();
+
+}  // namespace kezo

@@ -1,0 +1,172 @@
+// Load failures and web-process crashes on a real web view with the shell's
+// own hooks connected.
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include "app/recovery/recovery_handlers.h"
+#include "app/window/window_builder.h"
+#include "support.h"
+
+namespace {
+
+using kezo::testing::page_json;
+using kezo::testing::wait_until;
+
+// A port on 127.0.0.1 that was just free and is closed again.
+int closed_port() {
+    int fd = socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    socklen_t length = sizeof address;
+    getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length);
+    close(fd);
+    return ntohs(address.sin_port);
+}
+
+class RecoveryTest : public ::testing::Test {
+  protected:
+    void SetUp() override {
+        const char* locale = g_getenv("LC_ALL");
+        saved_lc_all_ = locale != nullptr ? std::optional<std::string>(locale) : std::nullopt;
+        g_setenv("LC_ALL", "C.UTF-8", TRUE);
+        context_ = webkit_web_context_new_ephemeral();
+        kezo::testing::register_test_scheme(context_);
+        view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
+        kezo::configure_webkit_view(view_);
+        g_signal_connect(view_, "load-changed",
+                         G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                             if (event == WEBKIT_LOAD_FINISHED) {
+                                 ++*static_cast<int*>(data);
+                             }
+                         }),
+                         &finished_);
+        window_ = gtk_offscreen_window_new();
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        gtk_widget_show_all(window_);
+    }
+
+    void TearDown() override {
+        if (saved_lc_all_) {
+            g_setenv("LC_ALL", saved_lc_all_->c_str(), TRUE);
+        } else {
+            g_unsetenv("LC_ALL");
+        }
+        gtk_widget_destroy(window_);
+        g_object_unref(view_);
+        g_object_unref(context_);
+    }
+
+    void load_and_wait(const std::string& uri) {
+        int before = finished_;
+        webkit_web_view_load_uri(view_, uri.c_str());
+        ASSERT_TRUE(wait_until([&] { return finished_ > before; })) << uri;
+    }
+
+    // Text of the first element matching `selector`, as JSON.
+    std::string text_of(const std::string& selector) {
+        return page_json(view_, "const e = document.querySelector('" + selector +
+                                    "'); return e ? e.textContent : null;")
+            .value_or("(script failed)");
+    }
+
+    std::string page_uri() const {
+        const char* uri = webkit_web_view_get_uri(view_);
+        return uri != nullptr ? uri : "";
+    }
+
+    WebKitWebContext* context_ = nullptr;
+    WebKitWebView* view_ = nullptr;
+    GtkWidget* window_ = nullptr;
+    int finished_ = 0;
+    std::optional<std::string> saved_lc_all_;
+};
+
+TEST_F(RecoveryTest, RefusedConnectionShowsTheErrorPageInPlaceOfTheAddress) {
+    std::string address = "http://127.0.0.1:" + std::to_string(closed_port()) + "/a?b=%3Ci%3E&c";
+    load_and_wait(address);
+    ASSERT_TRUE(wait_until([&] { return text_of("h1") != "null"; }));
+    EXPECT_EQ(text_of("h1"), "\"Can't open this page\"");
+    EXPECT_EQ(text_of("title"), "\"Can't open this page\"");
+    EXPECT_EQ(text_of(".host"), "\"127.0.0.1\"");
+    EXPECT_EQ(text_of("button"), "\"Try Again\"");
+    EXPECT_EQ(page_json(view_, "return document.querySelector('.host').innerHTML;"),
+              "\"127.0.0.1\"");
+    EXPECT_EQ(page_uri(), address) << "the failed address stays";
+
+    // The button tries the address again (a failed load, then the page anew).
+    int before = finished_;
+    page_json(view_, "document.querySelector('button').click(); return true;");
+    ASSERT_TRUE(wait_until([&] { return finished_ > before + 1 && text_of(".host") != "null"; }));
+    EXPECT_EQ(page_uri(), address);
+    EXPECT_EQ(text_of(".host"), "\"127.0.0.1\"");
+}
+
+TEST_F(RecoveryTest, ChineseLocaleGivesTheChineseTexts) {
+    g_setenv("LC_ALL", "zh_TW.UTF-8", TRUE);
+    load_and_wait("http://127.0.0.1:" + std::to_string(closed_port()) + "/");
+    ASSERT_TRUE(wait_until([&] { return text_of("h1") != "null"; }));
+    EXPECT_EQ(text_of("h1"), "\"无法打开此页面\"");
+    EXPECT_EQ(text_of("p"), "\"检查网络后再试一次\"");
+    EXPECT_EQ(text_of("button"), "\"重试\"");
+}
+
+TEST_F(RecoveryTest, AStoppedLoadKeepsThePageAsItWas) {
+    load_and_wait(std::string(kezo::testing::kTestBase) + "index.html");
+    webkit_web_view_load_uri(view_, (std::string(kezo::testing::kTestBase) + "hang.html").c_str());
+    kezo::testing::pump_for(300);
+    webkit_web_view_stop_loading(view_);
+    kezo::testing::pump_for(500);
+    EXPECT_EQ(text_of("title"), "\"Index\"");
+    EXPECT_EQ(text_of(".host"), "null");
+}
+
+// One test: the crash limit is shared by every view of the process.
+TEST_F(RecoveryTest, CrashesReloadTwiceThenTheErrorPageStopsTheLoop) {
+    std::string index = std::string(kezo::testing::kTestBase) + "index.html";
+    load_and_wait(index);
+    for (int crash = 1; crash <= 2; ++crash) {
+        int before = finished_;
+        webkit_web_view_terminate_web_process(view_);
+        ASSERT_TRUE(wait_until([&] { return finished_ > before; }))
+            << "reload after crash " << crash;
+        EXPECT_EQ(text_of("#p"), "\"index\"") << "crash " << crash;
+    }
+    int before = finished_;
+    webkit_web_view_terminate_web_process(view_);
+    ASSERT_TRUE(wait_until([&] { return finished_ > before; }));
+    EXPECT_EQ(text_of("h1"), "\"Can't open this page\"");
+    EXPECT_EQ(text_of(".host"), "\"localhost\"");
+    EXPECT_EQ(page_uri(), index);
+
+    // Still inside the minute: another crash shows the page again, no reload loop.
+    before = finished_;
+    webkit_web_view_terminate_web_process(view_);
+    ASSERT_TRUE(wait_until([&] { return finished_ > before; }));
+    EXPECT_EQ(text_of("h1"), "\"Can't open this page\"");
+    EXPECT_EQ(text_of("#p"), "null");
+}
+
+TEST_F(RecoveryTest, ACrashedViewWithoutAnAddressGetsAnEmptyHostLine) {
+    ASSERT_EQ(webkit_web_view_get_uri(view_), nullptr);
+    int before = finished_;
+    kezo::recover_from_crash(view_, false);
+    ASSERT_TRUE(wait_until([&] { return finished_ > before; }));
+    EXPECT_EQ(text_of("h1"), "\"Can't open this page\"");
+    EXPECT_EQ(text_of(".host"), "\"\"");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
+}
