@@ -59,7 +59,7 @@ class LabelPattern {
 
   private:
     struct Free {
-        void operator()(GPatternSpec* spec) const { g_pattern_spec_free(spec); }
+        void operator()(GPatternSpec* pattern) const { g_pattern_spec_free(pattern); }
     };
     std::string text_;
     std::shared_ptr<GPatternSpec> spec_;

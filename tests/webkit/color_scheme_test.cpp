@@ -262,13 +262,6 @@ TEST(GtkTheme, MissingDarkVariantBecomesItsBaseWithTheDarkPreference) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
-    vessa::AppConfig config;
-    config.identifier = "com.kezo.test.scheme";
-    config.product_name = "scheme-test";
-    vessa::Builder builder;
-    builder.web_context_setup(&kezo::testing::register_test_scheme);
-    auto built = builder.build(config, vessa::Context{});
-    kezo::g_app = built.value().release();
-    g_application_register(G_APPLICATION(kezo::g_app->gtk()), nullptr, nullptr);
+    kezo::g_app = kezo::testing::make_test_app("com.kezo.test.scheme", "scheme-test");
     return RUN_ALL_TESTS();
 }

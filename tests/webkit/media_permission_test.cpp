@@ -212,12 +212,6 @@ TEST_F(MediaPermission, ScreenSharingIsDeniedWithoutAQuestion) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
-    vessa::AppConfig config;
-    config.identifier = "com.kezo.test.media";
-    config.product_name = "media-test";
-    vessa::Builder builder;
-    builder.web_context_setup(&kezo::testing::register_test_scheme);
-    kezo::g_app = builder.build(config, vessa::Context{}).value().release();
-    g_application_register(G_APPLICATION(kezo::g_app->gtk()), nullptr, nullptr);
+    kezo::g_app = kezo::testing::make_test_app("com.kezo.test.media", "media-test");
     return RUN_ALL_TESTS();
 }

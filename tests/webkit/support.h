@@ -251,4 +251,18 @@ inline void say(const std::string& line) {
     std::fflush(stdout);
 }
 
+// A registered application with no windows whose web contexts serve the
+// test scheme: for tests that build their own views. It lives as long as
+// the test program.
+inline vessa::App* make_test_app(const char* identifier, const char* product_name) {
+    vessa::AppConfig config;
+    config.identifier = identifier;
+    config.product_name = product_name;
+    vessa::Builder builder;
+    builder.web_context_setup(&register_test_scheme);
+    vessa::App* app = builder.build(config, vessa::Context{}).value().release();
+    g_application_register(G_APPLICATION(app->gtk()), nullptr, nullptr);
+    return app;
+}
+
 }  // namespace kezo::testing
