@@ -167,8 +167,7 @@ class TreeBuilder : public nlohmann::json_sax<nlohmann::json> {
 };
 
 std::string quoted(const std::string& text) {
-    // serde prints the found string with Rust's debug escaping; JSON escaping is the same
-    // for everything a configuration can hold.
+    // The found string is shown quoted and escaped as JSON writes it.
     return nlohmann::json(text).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 

@@ -52,7 +52,7 @@ struct JsonNode {
     // Byte offset just after the value in its text.
     std::size_t end = 0;
 
-    // serde-style description of what stands here, for "invalid type" messages.
+    // What stands here, as the "invalid type" messages name it.
     std::string describe() const;
 };
 

@@ -54,8 +54,8 @@ class CommandArgs {
         return defaults;
     }
 
-    // The record reader's own rules, plus serde's message for an array that
-    // is longer than the record: its fields are read first.
+    // The record reader's own rules, plus "fewer elements in array" for an
+    // array that is longer than the record: its fields are read first.
     template <typename R>
     static ReadOutcome read_record_value(const JsonNode& node, const std::string& what,
                                          const std::vector<FieldSpec<R>>& fields, R& record) {
