@@ -252,26 +252,6 @@ TEST(AppCommands, NotificationsReachTheDesktopService) {
     stop_fake_desktop(fake);
 }
 
-struct BadgeUpdate {
-    std::string app_uri;
-    gint64 count = 0;
-    bool visible = false;
-};
-
-void on_badge(GDBusConnection*, const char*, const char*, const char*, const char*,
-              GVariant* parameters, gpointer data) {
-    const char* app_uri = nullptr;
-    GVariant* properties = nullptr;
-    g_variant_get(parameters, "(&s@a{sv})", &app_uri, &properties);
-    BadgeUpdate update{app_uri};
-    g_variant_lookup(properties, "count", "x", &update.count);
-    gboolean visible = FALSE;
-    g_variant_lookup(properties, "count-visible", "b", &visible);
-    update.visible = visible;
-    g_variant_unref(properties);
-    static_cast<std::vector<BadgeUpdate>*>(data)->push_back(update);
-}
-
 TEST(AppCommands, BadgeCommandsShowOnTheLauncherEntry) {
     WebKitWebView* view = main_view();
     FakeDesktop fake;

@@ -83,26 +83,6 @@ TEST_F(DesktopServicesTest, ServiceFailuresComeBackAsText) {
     EXPECT_TRUE(fake_.notifications.empty());
 }
 
-struct BadgeUpdate {
-    std::string app_uri;
-    std::int64_t count = -1;
-    bool visible = false;
-};
-
-void on_badge(GDBusConnection*, const char*, const char*, const char*, const char*,
-              GVariant* parameters, gpointer data) {
-    const char* app_uri = nullptr;
-    GVariant* properties = nullptr;
-    g_variant_get(parameters, "(&s@a{sv})", &app_uri, &properties);
-    BadgeUpdate update{app_uri};
-    g_variant_lookup(properties, "count", "x", &update.count);
-    gboolean visible = FALSE;
-    g_variant_lookup(properties, "count-visible", "b", &visible);
-    update.visible = visible;
-    g_variant_unref(properties);
-    static_cast<std::vector<BadgeUpdate>*>(data)->push_back(update);
-}
-
 TEST_F(DesktopServicesTest, TheLauncherBadgeShowsAndHidesTheCount) {
     std::vector<BadgeUpdate> updates;
     guint watch = g_dbus_connection_signal_subscribe(

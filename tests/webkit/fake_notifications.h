@@ -117,4 +117,26 @@ void stop_fake_desktop(FakeDesktop& fake) {
     }
 }
 
+// One launcher-entry "Update" signal as the desktop sees it.
+struct BadgeUpdate {
+    std::string app_uri;
+    gint64 count = -1;
+    bool visible = false;
+};
+
+// Signal handler that appends each update to a std::vector<BadgeUpdate>.
+inline void on_badge(GDBusConnection*, const char*, const char*, const char*, const char*,
+                     GVariant* parameters, gpointer data) {
+    const char* app_uri = nullptr;
+    GVariant* properties = nullptr;
+    g_variant_get(parameters, "(&s@a{sv})", &app_uri, &properties);
+    BadgeUpdate update{app_uri};
+    g_variant_lookup(properties, "count", "x", &update.count);
+    gboolean visible = FALSE;
+    g_variant_lookup(properties, "count-visible", "b", &visible);
+    update.visible = visible;
+    g_variant_unref(properties);
+    static_cast<std::vector<BadgeUpdate>*>(data)->push_back(update);
+}
+
 }  // namespace

@@ -177,16 +177,8 @@ TEST_F(PageBridgeTest, APopupCallsAsItself) {
 
 TEST_F(PageBridgeTest, TheRuntimeHandleAndAliasReachTheBridge) {
     WebKitWebView* view = make_view("kezo");
-    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-    for (const char* name : {"native_handle", "local_alias"}) {
-        std::optional<std::string_view> script = kezo::page_runtime::find(name);
-        ASSERT_TRUE(script) << name;
-        WebKitUserScript* user_script = webkit_user_script_new(
-            std::string(*script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(manager, user_script);
-        webkit_user_script_unref(user_script);
-    }
+    add_runtime(view);
+    ASSERT_FALSE(::testing::Test::HasFatalFailure());
     load(view, "vessa://localhost/plain.html");
 
     // The game's quit path.

@@ -8,19 +8,6 @@ namespace {
 
 using WindowPluginTest = PageBridgeTest;
 
-void add_runtime(WebKitWebView* view) {
-    WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
-    for (const char* name : {"native_handle", "local_alias"}) {
-        std::optional<std::string_view> script = kezo::page_runtime::find(name);
-        ASSERT_TRUE(script) << name;
-        WebKitUserScript* user_script = webkit_user_script_new(
-            std::string(*script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-            WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-        webkit_user_content_manager_add_script(manager, user_script);
-        webkit_user_script_unref(user_script);
-    }
-}
-
 GtkWindow* window_of(WebKitWebView* view) {
     return GTK_WINDOW(gtk_widget_get_toplevel(GTK_WIDGET(view)));
 }
