@@ -141,10 +141,8 @@ function keyDown(e) {
 }
 
 // Releasing is always safe, modifiers or not: a held W must not stick
-// because Ctrl went down meanwhile. Space's release would click a focused
-// button after its press already did the game's thing.
+// because Ctrl went down meanwhile.
 function keyUp(e) {
-  if (e.key === " " && !PAUSED && !textField(e.target)) e.preventDefault();
   if (isKey(e, "ArrowUp", "w", "W", " ")) upPress(false);
 }
 
