@@ -300,3 +300,16 @@ test('"Controller connected" shows when a pad connects', () => {
   g.win.dispatchEvent(new g.win.Event('gamepadconnected'));
   assert.deepEqual(g.calls.filter((c) => c[0] === 'say'), [['say', 'Controller connected', 2]]);
 });
+
+test('after Continue on the welcome dialog the keys reach the game', () => {
+  const g = skiGame({ store: { 'dozizoza-name': null }, start: false });
+  assert.equal(g.run('WELCOME_ON'), true);
+  const f = g.doc.getElementById('wnm');
+  f.value = 'Kim';
+  f.focus();
+  g.key('keydown', 'Enter', { target: f });
+  assert.equal(g.run('WELCOME_ON'), false);
+  assert.notEqual(g.doc.activeElement, f, 'the hidden field gave the focus up');
+  g.press(' ', { target: g.doc.activeElement || g.doc.body });
+  assert.equal(g.s('mode'), 'play');
+});
