@@ -201,18 +201,14 @@ function wallCol(side, fx, d, w, r, col) {
   R(Math.min(a, b), r, w, 2, col);
 }
 
-const LIP_OUT = [
-  ["rgba(143,166,201,.5)", 1],
-  ["rgba(179,197,224,.38)", 2],
-  ["rgba(201,216,238,.24)", 3],
-  ["rgba(223,232,246,.12)", 4],
-];
+// The fading rows just outside a front of snow, nearest first.
+const LIP = ["rgba(143,166,201,.5)", "rgba(179,197,224,.38)", "rgba(201,216,238,.24)", "rgba(223,232,246,.12)"];
 
 function wallShade(side, fx, r) {
   wallCol(side, fx, 8, 1, r, "rgba(255,255,255,.55)");
   wallCol(side, fx, 3, 5, r, "rgba(255,255,255,.8)");
   wallCol(side, fx, 0, 3, r, "rgba(223,232,246,.7)");
-  for (const [col, d] of LIP_OUT) wallCol(side, fx, -d, 1, r, col);
+  LIP.forEach((col, i) => wallCol(side, fx, -1 - i, 1, r, col));
 }
 
 function wallGrain(side, camX, camY, fronts) {
@@ -239,13 +235,6 @@ function avFront(av, x, t) {
   const hh = hashLine(x);
   return av.y + 1.5 * Math.sin(0.11 * x + 4 * t) + 2.5 * Math.sin(0.047 * x - 2.3 * t) + 1.2 * (2 * hh - 1);
 }
-
-const AV_LIP = [
-  ["rgba(143,166,201,.5)", 0],
-  ["rgba(179,197,224,.38)", 1],
-  ["rgba(201,216,238,.24)", 2],
-  ["rgba(223,232,246,.12)", 3],
-];
 
 function drawAv(camX, camY) {
   const av = s.av;
@@ -281,7 +270,7 @@ function avLip(x, yf) {
   R(x, yf - 9, 2, 1, "rgba(255,255,255,.55)");
   R(x, yf - 8, 2, 5, "rgba(255,255,255,.8)");
   R(x, yf - 3, 2, 3, "rgba(223,232,246,.7)");
-  for (const [col, d] of AV_LIP) R(x, yf + d, 2, 1, col);
+  LIP.forEach((col, i) => R(x, yf + i, 2, 1, col));
 }
 
 function avGrain(camX, camY, rows) {
