@@ -113,6 +113,7 @@ function npcTick(dt) {
 
 function update(dt) {
   s.anim += dt;
+  if (s.rabbit) s.rabbit.t += dt;
   if (s.wallT > 0) s.wallT -= dt;
   if (Math.abs(s.x) > XMAX) clampX();
   msgTick(dt);
@@ -243,7 +244,7 @@ function snackStep(dt) {
   const was = s.eaten || 0;
   if (!s.ate) {
     s.ate = 1;
-    const bday = typeof isBirthday === "function" && isBirthday();
+    const bday = isBirthday();
     if (typeof say === "function") say(bday ? "Happy Birthday!" : "Snack break!", 1.6);
   }
   s.eaten = was + dt;

@@ -92,10 +92,11 @@ function bumpCheck(o, px, py) {
   if (typeof sfx === "function") sfx("bump");
   s.bumps = (s.bumps || 0) + 1;
   if (s.bumps < 25) return;
-  // The rabbit pops out of the mogul the first time the model is earned.
+  // The rabbit pops out of the mogul the first time the model is earned;
+  // t is the time since, for the drawing.
   const first = !unl("wabbit");
   if (typeof unlock === "function") unlock("wabbit");
-  if (first && unl("wabbit") && !s.rabbit) s.rabbit = { x: o.x, y: o.y, k: o.k, t: s.t };
+  if (first && unl("wabbit") && !s.rabbit) s.rabbit = { x: o.x, y: o.y, k: o.k, t: 0 };
 }
 
 function signDown(g) {

@@ -189,6 +189,8 @@ test('moguls bump; the 25th bump earns the rabbit, who pops out the first time',
   g.run('s.x = -3000; s.y = 580; s.v = 60');
   stepUntil(g, (x) => x.s('bumps') === 25, 3000);
   assert.ok(got.has('wabbit'));
-  assert.deepEqual(g.run('[s.rabbit.k, s.bumps]'), ['m24', 25]);
+  assert.deepEqual(g.run('[s.rabbit.k, s.rabbit.t, s.bumps]'), ['m24', 0, 25]);
+  g.step(30);
+  assert.ok(Math.abs(g.s('rabbit.t') - 0.5) < 1e-9, 'the pop animation ages');
   assert.equal(g.said('sfx').filter((x) => x === 'bump').length, 25);
 });
