@@ -2,6 +2,8 @@
 // the figures (one JSON line per run). The page comes from the build's
 // content folder through a scheme of this program's own.
 // Usage: world_bench [runs]   (default 3; run under scripts/headless)
+// Other benchmarks build this runner with their own script and call
+// (BENCH_SCRIPT, and BENCH_FUNCTION, called without arguments).
 
 #include <cstdio>
 #include <cstdlib>
@@ -11,6 +13,11 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#ifndef BENCH_SCRIPT
+#define BENCH_SCRIPT "/bench/world/world_bench.js"
+#define BENCH_FUNCTION "worldBench"
+#endif
 
 namespace {
 
@@ -86,7 +93,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string code =
-        read_file(std::string(KEZO_SOURCE_DIR) + "/bench/world/world_bench.js") + "\nworldBench()";
+        read_file(std::string(KEZO_SOURCE_DIR) + BENCH_SCRIPT) + "\n" + BENCH_FUNCTION + "()";
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_register_uri_scheme(context, "vessa", &serve_content, nullptr, nullptr);
     for (int i = 0; i < runs; i++) {

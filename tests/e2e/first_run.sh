@@ -99,9 +99,22 @@ welcome_shown() {
   has_at_least welcome '#c0c0c0' 5000 && has_at_least welcome '#000000' 500  # the boxes, their text
 }
 
+# The same as pixels_differing, within the middle band of count_colour: the
+# lift's chairs at the right keep moving on the start screen.
+middle_differing() {
+  local w h
+  w=$(identify -format %w "$artifacts/$1.png")
+  h=$(identify -format %h "$artifacts/$1.png")
+  for n in "$1" "$2"; do
+    "$convert_bin" "$artifacts/$n.png" -gravity NorthWest -crop "60%x55%+$((w / 5))+$((h / 5))" +repage \
+      "$artifacts/$n-middle.png"
+  done
+  pixels_differing "$1-middle" "$2-middle"
+}
+
 same_as_named() {
   local d
-  d=$(pixels_differing named restarted)
+  d=$(middle_differing named restarted)
   echo "restarted: $d pixels differ from the named start screen"
   [ "$d" -lt 2000 ]
 }
