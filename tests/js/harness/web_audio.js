@@ -218,7 +218,9 @@ function install(win, clock, opts = {}) {
       this.sync();
       this.pos = Math.min(Math.max(0, t), isFinite(this.duration) ? this.duration : t);
       this.hasEnded = false;
-      if (!this.isPaused) this.anchor = Math.max(this.anchor, clock.t);
+      // A seek while playing holds the element still for a moment.
+      if (!this.isPaused) this.anchor = Math.max(this.anchor, clock.t + (opts.seekLatency || 0));
+      this.seeks = (this.seeks || 0) + 1;
     }
     play() {
       this.plays++;
