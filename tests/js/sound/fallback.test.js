@@ -7,6 +7,8 @@ const { game, startRun, settle, answerFetches, answerDecodes } = require('./help
 // elements; `D` and the file's length are shortened to keep the test quick.
 async function fallback(audio, { D, duration }) {
   const g = game(audio);
+  // Nobody skis here: the run stays as it started.
+  g.win.update = () => {};
   startRun(g);
   await settle();
   g.audio.fetches.find((f) => f.url === 'fresh_powder_loop_3min.wav').fail();
