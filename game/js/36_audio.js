@@ -274,6 +274,5 @@ function setMute(on) {
 
 // Player 1's invincibility, which the themes and voices follow.
 function sndInv() {
-  if (typeof INV === "function") return !!withP(0, INV);
-  return (rec(0).inv || 0) > 0;
+  return withP(0, invOn);
 }

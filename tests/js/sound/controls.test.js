@@ -10,6 +10,8 @@ const target = (p) => {
 };
 
 function withMuteButton(g) {
+  const page = g.doc.getElementById('bM');
+  if (page) return page;
   const b = g.doc.createElement('button');
   b.id = 'bM';
   b.textContent = 'Sound on (M)';
@@ -37,7 +39,7 @@ test('mute: master 0 or 1.6, the button says so, and nothing new sounds while mu
 test('M before any run builds the graph muted, and the run keeps it muted', () => {
   const g = game();
   withMuteButton(g);
-  g.win.eval('initAudio(); setMute(!muted)');
+  g.doc.dispatchEvent(new g.win.KeyboardEvent('keydown', { key: 'm', bubbles: true }));
   assert.equal(g.audio.contexts.length, 1);
   const master = g.win.eval('master');
   assert.equal(master.gain.last().value, 0);
