@@ -50,8 +50,6 @@ test('keys with Ctrl, Alt or Meta are left alone', () => {
 
 test('arrows and Space never scroll; F toggles fast; M toggles mute', () => {
   const g = skiGame();
-  let mutes = [];
-  g.win.setMute = (on) => { mutes.push(on); g.win.muted = on; };
   for (const k of ['ArrowUp', 'ArrowDown', 'ArrowLeft', 'ArrowRight', ' ']) {
     assert.equal(g.key('keydown', k).defaultPrevented, true, k);
     g.key('keyup', k);
@@ -63,8 +61,9 @@ test('arrows and Space never scroll; F toggles fast; M toggles mute', () => {
   g.press('F');
   assert.equal(g.s('fast'), false);
   g.press('m');
+  assert.deepEqual([g.run('muted'), g.doc.getElementById('bM').textContent], [true, 'Muted (M)']);
   g.press('M');
-  assert.deepEqual(mutes, [true, false]);
+  assert.deepEqual([g.run('muted'), g.doc.getElementById('bM').textContent], [false, 'Sound on (M)']);
 });
 
 test('Space and Enter start from the start screen and after a run, arrows only from the start screen', () => {
