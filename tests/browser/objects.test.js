@@ -16,6 +16,7 @@ const TABLE = [
   ['trailsignB', 36, 60, 18, 52], ['liftTower', 24, 66, 12, 60], ['liftStation5', 109, 108, 54, 96],
   ['liftChair', 26, 56, 13, 48], ['sawBox', 36, 34, 18, 28], ['ivBox', 36, 34, 18, 28],
   ['pepperBox', 36, 34, 18, 28], ['grenBox', 36, 34, 18, 28],
+  ['flagpole2', 44, 76, 10, 68], ['flagcloth_france', 28, 19, 0, 0],
 ];
 
 // Asks every painter once, as the scene would.
@@ -51,6 +52,8 @@ function paintAll() {
   drawIvBox(50, 50);
   drawPepper(50, 50);
   drawGrenBox(50, 50);
+  FLAG = 'france';
+  drawFlag(50, 50);
 }
 
 async function gamePage(browser, server, viewport) {
@@ -133,6 +136,77 @@ test('world object sprites in Chromium', async (t) => {
         [2, 14, '#2a1808'], [3, 14, '#dfe3ea'], [3, 15, '#2a1808'], [0, 12, '#2a1808'], [1, 13, '#2a1808']]],
     ].flatMap(([k, cases]) => (${checkPixels})(k, cases)))`);
     assert.deepEqual(bad, []);
+    await p.context().close();
+  });
+
+  await t.test('flag icons band by band, and a cloth with its outline', async () => {
+    const p = await gamePage(browser, server, { width: 459, height: 600 });
+    const got = await p.evaluate(() => {
+      const read = (id) => {
+        const d = flagIcon(id).getContext('2d').getImageData(0, 0, 18, 12).data;
+        const rows = [];
+        for (let y = 0; y < 12; y++) {
+          const row = [];
+          for (let x = 0; x < 18; x++) {
+            const i = (y * 18 + x) * 4;
+            row.push('#' + [d[i], d[i + 1], d[i + 2]].map((v) => v.toString(16).padStart(2, '0')).join(''));
+          }
+          rows.push(row);
+        }
+        return rows;
+      };
+      const out = {};
+      for (const id of ['france', 'germany', 'poland', 'sweden', 'norway', 'switzerland', 'usa', 'japan', 'australia', 'uk', 'none']) {
+        out[id] = read(id);
+      }
+      const e = SPR.get('flagcloth_france');
+      const d = e.c.getContext('2d').getImageData(0, 0, e.c.width, e.c.height).data;
+      const seed = [...'flagcloth_france'].reduce((a, ch) => a + ch.charCodeAt(0), 0);
+      const at = (x, y) => {
+        const i = (y * e.c.width + x) * 4;
+        return '#' + [d[i], d[i + 1], d[i + 2]].map((v) => v.toString(16).padStart(2, '0')).join('');
+      };
+      const bad = [];
+      const want = (x, y, col) => { if (at(x, y) !== gritCol(col, x, y, seed)) bad.push([x, y, col, at(x, y)]); };
+      for (let x = 0; x < 28; x++) { want(x, 0, '#2a1808'); want(x, 18, '#2a1808'); }
+      for (let y = 0; y < 19; y++) { want(0, y, '#2a1808'); want(27, y, '#2a1808'); }
+      // 26 pixels in thirds: 9 blue, 9 white, 8 red.
+      for (let y = 2; y < 17; y++) {
+        for (let x = 1; x <= 26; x++) want(x, y, x <= 9 ? '#2f56c4' : x <= 18 ? '#f4f4f4' : '#d8312b');
+      }
+      // The top row lightens and the bottom row darkens what is under it.
+      const lum = (hex) => parseInt(hex.slice(1, 3), 16) + parseInt(hex.slice(3, 5), 16) + parseInt(hex.slice(5, 7), 16);
+      return { icons: out, cloth: bad, top: lum(at(5, 1)) > lum(at(5, 2)), bottom: lum(at(5, 17)) < lum(at(5, 16)) };
+    });
+    const grid = (fn) => Array.from({ length: 12 }, (_, y) => Array.from({ length: 18 }, (_, x) => fn(x, y)));
+    const [R, Wt, B] = ['#d8312b', '#f4f4f4', '#2f56c4'];
+    const between = (v, a, b) => v >= a && v <= b;
+    assert.deepEqual(got.icons.france, grid((x) => (x < 6 ? B : x < 12 ? Wt : R)));
+    assert.deepEqual(got.icons.germany, grid((x, y) => (y < 4 ? '#1c1c1c' : y < 8 ? R : '#f8c81c')));
+    assert.deepEqual(got.icons.poland, grid((x, y) => (y < 6 ? Wt : R)));
+    // Crosses at column round(.36 * 18) = 6 and row 6.
+    assert.deepEqual(got.icons.sweden, grid((x, y) => (between(x, 5, 7) || between(y, 5, 7) ? '#f8d020' : '#1f6fb0')));
+    assert.deepEqual(got.icons.norway, grid((x, y) => (between(x, 5, 6) || between(y, 5, 6) ? '#27407e'
+      : between(x, 4, 8) || between(y, 4, 8) ? Wt : R)));
+    assert.deepEqual(got.icons.switzerland, grid((x, y) => ((between(x, 7, 10) && between(y, 1, 10))
+      || (between(x, 4, 13) && between(y, 4, 7)) ? Wt : R)));
+    // Canton of 8 by 7 with white dots every third pixel; the stripes alternate from red.
+    assert.deepEqual(got.icons.usa, grid((x, y) => (x < 8 && y < 7 ? (x % 3 === 1 && y % 3 === 1 ? Wt : '#2a3f8f')
+      : y % 2 === 0 ? R : Wt)));
+    const japan = got.icons.japan;
+    assert.deepEqual([[9, 6], [5, 6], [8, 2], [12, 6]].map(([x, y]) => japan[y][x]), [R, R, R, R]);
+    assert.deepEqual([[4, 6], [8, 1], [13, 6], [0, 0]].map(([x, y]) => japan[y][x]), [Wt, Wt, Wt, Wt]);
+    // Australia's quarter is the whole Union flag sampled at double coordinates.
+    for (let y = 0; y < 6; y++) {
+      for (let x = 0; x < 9; x++) assert.equal(got.icons.australia[y][x], got.icons.uk[2 * y][2 * x], `${x},${y}`);
+    }
+    assert.equal(got.icons.australia[11][17], '#1f2a6e');
+    // No flag: grey, crossed corner to corner.
+    const none = got.icons.none;
+    assert.deepEqual([none[0][0], none[11][17], none[0][17], none[11][0], none[5][9], none[0][9]],
+      ['#808080', '#808080', '#808080', '#808080', '#808080', '#d8d8d8']);
+    assert.deepEqual(got.cloth, []);
+    assert.ok(got.top && got.bottom);
     await p.context().close();
   });
 });
