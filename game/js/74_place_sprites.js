@@ -431,18 +431,16 @@ function sparks(ex, ey, u, j, shift) {
 function winnerFlag(x, y, side, c) {
   R(x, y - 26, 1, 26, WOOD_O);
   R(x, y - 27, 1, 1, "#f8d020");
-  const bits = typeof markBits === "function" ? markBits("WINNER") : null;
-  const w = (bits ? bits[0].length : 27) + 4;
+  const bits = markBits("WINNER");
+  const w = bits[0].length + 4;
   const left = side < 0 ? x - w : x + 1;
   const top = y - 26;
   R(left, top, w, 11, WOOD_O);
   R(left + 1, top + 1, w - 2, 9, c);
   R(left + 1, top + 1, w - 2, 1, "#ffffff");
-  if (bits) {
-    bits.forEach((row, r) => {
-      for (let i = 0; i < row.length; i++) if (row[i] === "#") R(left + 2 + i, top + 3 + r, 1, 1, "#ffffff");
-    });
-  }
+  bits.forEach((row, r) => {
+    for (let i = 0; i < row.length; i++) if (row[i] === "#") R(left + 2 + i, top + 3 + r, 1, 1, "#ffffff");
+  });
   fireworks(x, y, side, c);
 }
 

@@ -61,3 +61,20 @@ test('the cabin smokes: five puffs rising from the chimney, by the animation clo
   assert.deepEqual(puffs(0), a);
   assert.ok(puffs(0.5)[0][3] < a[0][3]);
 });
+
+test('winner flags: a banner on the lane\'s outer side with WINNER in the marker font', () => {
+  const g = game();
+  for (const side of [-1, 1]) {
+    const log = g.log(`s.anim = 0; winnerFlag(100, 200, ${side}, "#9fd0ad")`);
+    const banner = log.find((e) => e[1] === '#2a1808' && e[5] === 11);
+    // 27 pixels of text plus 4, 11 high, from 26 units above the base.
+    assert.deepEqual(banner.slice(2), [side < 0 ? 69 : 101, 174, 31, 11], 'side ' + side);
+    assert.deepEqual(log.find((e) => e[1] === '#9fd0ad').slice(2), [side < 0 ? 70 : 102, 175, 29, 9]);
+    // The letters, white, from 2 in and 3 down; the banner's top row is white too.
+    const got = log.filter((e) => e[1] === '#ffffff' && e[3] >= 177 && e[3] <= 181)
+      .map((e) => (e[2] - banner[2] - 2) + ',' + (e[3] - 177)).sort();
+    const want = [];
+    J(g.run('markBits("WINNER")')).forEach((row, r) => [...row].forEach((c, i) => { if (c === '#') want.push(i + ',' + r); }));
+    assert.deepEqual(got, want.sort());
+  }
+});
