@@ -156,8 +156,8 @@ function update(dt) {
     return;
   }
   collide(px, py);
-  if (s.mode === "play") avalancheStart(dt);
-  if (s.mode === "play") powerSteps(dt);
+  avalancheStart(dt);
+  powerSteps(dt);
   achTick(dt);
   npcTick(dt);
 }
