@@ -52,6 +52,13 @@ start() {
       fail "$name" "window sized ${w}x${h}, expected the saved $size" "$log"
     fi
   fi
+  # Work the program does in the background is waited for before it is ended.
+  if [ -n "${until_done:-}" ]; then
+    for _ in $(seq 100); do
+      eval "$until_done" && break
+      sleep 0.1
+    done
+  fi
   kill -TERM "$pid" 2>/dev/null
   local status=0
   wait "$pid" || status=$?
@@ -101,6 +108,16 @@ fresh; export XDG_CONFIG_HOME=relative; start relative-config-home 0
 [ -e "$scratch/work/relative" ] && fail relative-config-home "wrote under the working folder" /dev/null
 [ -f "$scratch/home/.config/$app_id/.window-state.json" ] ||
   fail relative-config-home "no state saved under ~/.config" /dev/null
+
+# What engine downloads of a killed run leave in the download folder goes at
+# the next start; the user's own files there stay.
+fresh; mkdir -p "$scratch/home/Downloads"
+echo 'XDG_DOWNLOAD_DIR="$HOME/Downloads"' >"$scratch/config/user-dirs.dirs"
+touch "$scratch/home/Downloads/.kezo-download-11-22.part" "$scratch/home/Downloads/mine.txt"
+head -c 100000 /dev/zero >"$scratch/home/Downloads/.kezo-download-11-22.part.wkdownload"
+until_done='[ "$(ls -A "$scratch/home/Downloads")" = mine.txt ]' start killed-download-leftovers 0
+left=$(ls -A "$scratch/home/Downloads")
+[ "$left" = "mine.txt" ] || fail killed-download-leftovers "the folder holds: $left" /dev/null
 
 [ "$failures" -eq 0 ] || exit 1
 echo "every hostile state file started a reachable window and ended with status 0"

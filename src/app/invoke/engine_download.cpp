@@ -266,6 +266,21 @@ void report_engine_download(DownloadApp& app, const std::optional<std::string>& 
     show_toast(*window, download_toast_text(kToastFailed, std::nullopt));
 }
 
+void remove_stale_engine_downloads(std::optional<std::string> download_dir) {
+    if (!download_dir) {
+        return;
+    }
+    run_blocking<bool>(
+        [setting = *download_dir] {
+            Result<std::string> folder = download_dir_path(setting, ProcessEnvironment());
+            if (folder) {
+                remove_stale_download_files(folder.value());
+            }
+            return true;
+        },
+        [](bool) {}, false);
+}
+
 void install_download_handler(WebKitWebView* view, DownloadHandlerContext context) {
     g_object_set_data_full(
         G_OBJECT(view), kContextKey, new DownloadHandlerContext(std::move(context)),
