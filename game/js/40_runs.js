@@ -10,8 +10,8 @@ function start() {
   loadProfile(name);
   nameShown();
 
-  if (typeof initAudio === "function") initAudio();
-  if (typeof startMusic === "function") startMusic();
+  initAudio();
+  startMusic();
   upHeld = false;
   upT = 0;
   const carry = DROP_FRAGS ? 0 : rec(0).gren | 0;
@@ -39,7 +39,7 @@ function start() {
       upT = 0;
       padDir = 0;
     });
-    if (typeof PPREV !== "undefined" && Array.isArray(PPREV)) PPREV[1] = null;
+    PPREV[1] = null;
     for (const id of ["p2msg", "p2msg2", "p2ivm", "p2avd", "wp1", "wp2"]) showEl(id, false);
     if (typeof unlock === "function") unlock("fren");
   }
@@ -98,7 +98,7 @@ function restartP(i) {
   });
   showWorldLabel(i);
   showEl("wp" + (i + 1), false);
-  if (typeof initAudio === "function") initAudio();
+  initAudio();
   audioResume();
 }
 
