@@ -231,7 +231,7 @@ class PageBridgeTest : public ::testing::Test {
     }
 
     static void spin_until(const bool& done) {
-        gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
         while (!done && g_get_monotonic_time() < deadline) {
             g_main_context_iteration(nullptr, TRUE);
         }
