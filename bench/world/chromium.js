@@ -4,29 +4,10 @@
 // figures. Usage: node bench/world/chromium.js [runs]   (default 3)
 const fs = require('fs');
 const path = require('path');
-const { serve, launch } = require('../../tests/browser/harness/browser.js');
+const { inGamePages, main } = require('../game_page.js');
 
-async function main() {
+main(() => {
   const runs = Number(process.argv[2]) || 3;
   const code = fs.readFileSync(path.join(__dirname, 'world_bench.js'), 'utf8') + '\nworldBench()';
-  const server = await serve();
-  const browser = await launch();
-  try {
-    for (let i = 0; i < runs; i++) {
-      const context = await browser.newContext({ viewport: { width: 1200, height: 780 } });
-      const page = await context.newPage();
-      await page.goto(server.url + '/game.html');
-      await page.waitForFunction(() => typeof hash === 'function');
-      console.log('chromium ' + (await page.evaluate(code)));
-      await context.close();
-    }
-  } finally {
-    await browser.close();
-    await server.close();
-  }
-}
-
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
+  return inGamePages('chromium', code, runs);
 });

@@ -17,20 +17,9 @@ using testing::wait_until;
 vessa::App* g_app = nullptr;
 
 WebKitWebView* game_view() {
-    std::optional<vessa::WindowHandle> window = g_app->window("kezo");
-    EXPECT_TRUE(window);
-    if (!window) {
-        return nullptr;
-    }
-    auto view = window->webview();
-    bool ready = wait_until(
-        [&] {
-            return view && !webkit_web_view_is_loading(view.get()) &&
-                   page_json(view.get(), "return typeof keyDown;") == "\"function\"";
-        },
-        20000);
-    EXPECT_TRUE(ready) << "the game page did not load";
-    return ready ? view.get() : nullptr;
+    WebKitWebView* view = testing::game_view(*g_app, "keyDown");
+    EXPECT_NE(view, nullptr) << "the game page did not load";
+    return view;
 }
 
 // One key press or release as the window system would deliver it.
