@@ -96,7 +96,7 @@ function audioTick() {
     MG_TARGET = VM;
     mgain.gain.setTargetAtTime(VM, now, 0.5);
   }
-  const on = s.mode === "play" && !(s.crash > 0) && !(s.z > 0) && !muted && SKISND;
+  const on = s.mode === "play" && !(s.crash > 0) && !s.lift && onSnow() && !muted && SKISND;
   const sp = Math.min(1.6, Math.max(0, s.v || 0) / 130);
   const peak = sndInv() ? 0.0017 : 0.005;
   swishGain.gain.setTargetAtTime(on ? sp * peak : 0, now, 0.08);
@@ -172,6 +172,9 @@ function sawVoice() {
 function sawSound(on) {
   if (!AC) return;
   if (!SAW) SAW = sawVoice();
+  // Idle targets once set stay set: nothing to move until it runs again.
+  if (!on && SAW.idle) return;
+  SAW.idle = !on;
   const now = AC.currentTime;
   const v = Math.min(1, Math.max(0, s.v || 0) / 180);
   const f = 86 + 14 * v;
