@@ -172,6 +172,10 @@ int main(int argc, char** argv) {
 
         Page chase_page = open_page(context);
         json chase = measure(chase_page, code, "chaseFrameBench(4)");
+        if (chase["theme"] != "chase") {
+            std::fprintf(stderr, "no chase: %s\n", chase["theme"].dump().c_str());
+            return 1;
+        }
         for (const json& ms : chase["frames"]) {
             frame.push_back(ms.get<double>());
         }
