@@ -170,7 +170,7 @@ function sawVoice() {
 }
 
 function sawSound(on) {
-  if (!AC) return;
+  if (!AC || AC.state === "closed") return;
   if (!SAW) SAW = sawVoice();
   // Idle targets once set stay set: nothing to move until it runs again.
   if (!on && SAW.idle) return;

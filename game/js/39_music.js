@@ -151,7 +151,8 @@ function musEnter(theme) {
 }
 
 function musicTick() {
-  if (!AC || !mOn) return;
+  // After quitting the context is closed for good.
+  if (!AC || !mOn || AC.state === "closed") return;
   const want = musWanted();
   if (mTheme !== "chase") {
     if (want === mTheme) return;

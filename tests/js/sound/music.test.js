@@ -238,3 +238,9 @@ test('a file at most .5 s longer than its loop has no lead-in: the whole buffer 
   assert.equal(calm.R, 0);
   assert.deepEqual([calm.src.loop, calm.src.loopStart, calm.src.loopEnd, calm.src.offset], [true, 0, 0, 0]);
 });
+
+test('after quitting the scheduler plays nothing more', async () => {
+  const { g } = await running();
+  g.win.eval('stopSound(); s.inv = 10');
+  assert.equal(created(g, () => g.advance(500)).length, 0);
+});
