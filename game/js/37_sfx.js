@@ -210,11 +210,7 @@ function previewMusic() {
     const o = AC.createOscillator();
     o.type = "square";
     o.frequency.value = f;
-    const g = AC.createGain();
-    g.gain.setValueAtTime(0.0001, t);
-    g.gain.linearRampToValueAtTime(0.16, t + 0.01);
-    g.gain.exponentialRampToValueAtTime(0.0005, t + 0.12);
-    g.gain.linearRampToValueAtTime(0, t + 0.15);
+    const g = envGain(t, 0.16, 0.01, 0.0005, 0.12, 0.03);
     o.connect(g);
     g.connect(mgain);
     o.start(t);
