@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -18,41 +16,11 @@
 #include <webkit2/webkit2.h>
 #include <nlohmann/json.hpp>
 
+#include "../content_scheme.h"
+
 namespace {
 
 using nlohmann::json;
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-const char* content_type(const std::string& path) {
-    if (path.size() > 4 && path.compare(path.size() - 4, 4, ".wav") == 0) {
-        return "audio/x-wav";
-    }
-    return "text/html";
-}
-
-void serve_content(WebKitURISchemeRequest* request, gpointer) {
-    std::string path = webkit_uri_scheme_request_get_path(request);
-    std::string file = std::string(KEZO_BINARY_DIR) + "/content" + path;
-    if (path.find("..") != std::string::npos ||
-        !g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR)) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such file");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    std::string body = read_file(file);
-    GInputStream* stream = g_memory_input_stream_new_from_data(
-        g_memdup2(body.data(), body.size()), static_cast<gssize>(body.size()), g_free);
-    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(body.size()),
-                                     content_type(path));
-    g_object_unref(stream);
-}
 
 bool spin_until(const bool& done, int seconds) {
     gint64 deadline = g_get_monotonic_time() + seconds * G_USEC_PER_SEC;
@@ -156,9 +124,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s is missing: build the program first\n", tracks.c_str());
         return 1;
     }
-    std::string code = read_file(std::string(KEZO_SOURCE_DIR) + "/bench/audio/audio_bench.js");
+    std::string code =
+        bench::read_file(std::string(KEZO_SOURCE_DIR) + "/bench/audio/audio_bench.js");
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    webkit_web_context_register_uri_scheme(context, "vessa", &serve_content, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, "vessa", &bench::serve_content, nullptr,
+                                           nullptr);
     std::vector<double> decoded, stall, frame, sound;
     for (int i = 0; i < runs; i++) {
         Page load_page = open_page(context);
