@@ -19,7 +19,7 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 
-#include "app/invoke/download_file.h"
+#include "app/download/download_file.h"
 
 namespace {
 

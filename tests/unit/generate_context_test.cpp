@@ -10,7 +10,7 @@
 #include "context/built_in.h"
 #include "context/context_thread.h"
 #include "context/generate_context.h"
-#include "lib/startup_config.h"
+#include "startup/startup_config.h"
 #include "vessa/app_config.h"
 
 namespace {

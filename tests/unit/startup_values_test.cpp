@@ -1,11 +1,11 @@
-#include "lib/startup_values.h"
+#include "startup/startup_values.h"
 
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "lib/startup_config.h"
+#include "startup/startup_config.h"
 
 namespace kezo {
 namespace {

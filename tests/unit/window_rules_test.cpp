@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/appearance/color_scheme.h"
+#include "app/appearance/gtk_theme.h"
 #include "app/window/last_url.h"
 #include "app/window/life_cycle.h"
 #include "app/window/popups.h"
 #include "app/window/window_builder.h"
-#include "lib/color_scheme.h"
-#include "lib/gtk_theme.h"
-#include "lib/remote_ipc.h"
-#include "lib/startup_config.h"
+#include "startup/remote_ipc.h"
+#include "startup/startup_config.h"
 #include "vessa/webview_builder.h"
 #include "vessa/window_state.h"
 

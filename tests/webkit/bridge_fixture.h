@@ -20,8 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include "context/permissions.h"
-#include "lib/page_runtime.h"
-#include "lib/remote_ipc.h"
+#include "startup/remote_ipc.h"
+#include "util/page_runtime.h"
 
 namespace {
 

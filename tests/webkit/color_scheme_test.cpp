@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "lib/color_scheme.h"
-#include "lib/gtk_theme.h"
+#include "app/appearance/color_scheme.h"
+#include "app/appearance/gtk_theme.h"
 #include "support.h"
 #include "vessa/webview_builder.h"
 

@@ -20,8 +20,8 @@
 
 #include "context/built_in.h"
 #include "context/generate_context.h"
-#include "lib/run.h"
-#include "lib/startup_config.h"
+#include "startup/run.h"
+#include "startup/startup_config.h"
 
 namespace kezo::testing {
 

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "lib/startup_values.h"
+#include "startup/startup_values.h"
 #include "util/config.h"
 #include "vessa/app_config.h"
 #include "vessa/application.h"

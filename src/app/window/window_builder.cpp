@@ -7,14 +7,14 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
-#include "app/invoke/engine_download.h"
+#include "app/download/engine_download.h"
 #include "app/window/download_app.h"
 #include "app/window/last_url.h"
 #include "app/window/life_cycle.h"
 #include "app/window/popups.h"
 #include "app/window/webview_hooks.h"
-#include "lib/page_runtime.h"
-#include "lib/startup_values.h"
+#include "startup/startup_values.h"
+#include "util/page_runtime.h"
 #include "vessa/gobject_ptr.h"
 
 namespace kezo {
