@@ -10,6 +10,7 @@
 #include "context/built_in.h"
 #include "context/generate_context.h"
 #include "startup/env_workarounds.h"
+#include "startup/handlers.h"
 #include "startup/setup.h"
 #include "startup/startup_config.h"
 #include "startup/startup_values.h"
@@ -23,7 +24,7 @@
 namespace kezo {
 
 void run() {
-    vessa::install_log_writer();
+    vessa::install_log_writer(kLogPrefix);
     // The environment is changed here only, before any other thread exists.
     ProcessEnvironment environment;
     apply_environment_workarounds(environment,

@@ -12,6 +12,7 @@ Result<StartupConfig> parse_startup_config(std::string_view kezo_text,
     if (!app) {
         return failure<StartupConfig>("Failed to parse vessa config: " + app.error());
     }
+    app->log_prefix = kLogPrefix;
     return StartupConfig{std::move(kezo).value(), std::move(app).value()};
 }
 

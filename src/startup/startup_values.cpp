@@ -1,14 +1,8 @@
 #include "startup/startup_values.h"
 
+#include "app/window/last_url.h"
+
 namespace kezo {
-
-MainWindowShown make_main_window_shown() {
-    return std::make_shared<std::atomic<bool>>(false);
-}
-
-bool should_restore_last_url(const WindowConfig& window) {
-    return window.restore_last_url && window.url_type == "web" && !window.incognito;
-}
 
 Result<StartupValues> derive_startup_values(const KezoConfig& config) {
     if (config.windows.empty()) {
@@ -25,15 +19,6 @@ Result<StartupValues> derive_startup_values(const KezoConfig& config) {
     values.multi_window = config.multi_window;
     values.multi_instance = config.multi_instance;
     return values;
-}
-
-bool reveal_main_window_once(const MainWindowShown& main_window_shown,
-                             const std::function<void()>& reveal) {
-    if (main_window_shown->exchange(true)) {
-        return false;
-    }
-    reveal();
-    return true;
 }
 
 }  // namespace kezo

@@ -1,20 +1,12 @@
 #pragma once
 
-#include <atomic>
-#include <functional>
-#include <memory>
 #include <string>
 
+#include "app/window/main_window_shown.h"
 #include "util/config.h"
 #include "vessa/app_config.h"
 
 namespace kezo {
-
-// Set once the main window was revealed or the user took control of its
-// visibility; never cleared.
-using MainWindowShown = std::shared_ptr<std::atomic<bool>>;
-
-MainWindowShown make_main_window_shown();
 
 // The values the handlers share, derived once from windows[0] and the configuration.
 struct StartupValues {
@@ -27,8 +19,6 @@ struct StartupValues {
     bool multi_window = false;
     bool multi_instance = false;
 };
-
-bool should_restore_last_url(const WindowConfig& window);
 
 // Fails when the configuration defines no window.
 Result<StartupValues> derive_startup_values(const KezoConfig& config);
@@ -64,10 +54,5 @@ struct SecondInstanceContext {
     MainWindowShown main_window_shown;
     bool multi_window = false;
 };
-
-// Starts `reveal` (which must not block) only for the first caller, however
-// many race; returns whether this call started it.
-bool reveal_main_window_once(const MainWindowShown& main_window_shown,
-                             const std::function<void()>& reveal);
 
 }  // namespace kezo

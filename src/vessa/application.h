@@ -13,13 +13,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "util/result.h"
 #include "vessa/app_config.h"
 #include "vessa/context.h"
 #include "vessa/gobject_ptr.h"
 #include "vessa/invocation.h"
+#include "vessa/log.h"
 #include "vessa/permissions.h"
 #include "vessa/registry.h"
+#include "vessa/result.h"
 #include "vessa/window.h"
 
 namespace vessa {
@@ -38,10 +39,10 @@ enum class RunEvent {
 // A plug-in: a named piece of the window shell set up once the application starts.
 struct Plugin {
     std::string name;
-    std::function<kezo::Status(App&)> setup;
+    std::function<Status(App&)> setup;
     // Runs before the application registers on the session bus (uniqueness
     // is decided there); optional.
-    std::function<kezo::Status(App&)> prepare;
+    std::function<Status(App&)> prepare;
     // The plug-in's page commands ("plugin:NAME|command"); optional.
     CommandHandler commands;
     // Runs at document start in the top frame of every page, after the page
@@ -49,7 +50,7 @@ struct Plugin {
     std::string page_script;
 };
 
-using SetupHook = std::function<kezo::Status(App&)>;
+using SetupHook = std::function<Status(App&)>;
 using RunEventHandler = std::function<void(App&, RunEvent)>;
 using PageLoadHandler = std::function<void(App&, const WindowHandle&, const PageLoadEvent&)>;
 using WindowEventHandler = std::function<void(App&, const WindowHandle&, WindowEvent&)>;
@@ -79,7 +80,7 @@ class Builder {
     // Plug-in names in the order they were registered.
     std::vector<std::string> plugin_names() const;
 
-    kezo::Result<std::unique_ptr<App>> build(AppConfig config, Context context);
+    Result<std::unique_ptr<App>> build(AppConfig config, Context context);
 
   private:
     std::vector<Plugin> plugins_;
@@ -110,7 +111,7 @@ class App {
 
     // Grants a capability at run time; pages calling from then on are checked
     // against it too.
-    kezo::Status add_capability(const Capability& capability);
+    Status add_capability(const Capability& capability);
 
     // Windows by label.
     Registry& windows() { return registry_; }
@@ -133,8 +134,7 @@ class App {
     T& state() const {
         std::shared_ptr<T> found = try_state<T>();
         if (!found) {
-            std::fprintf(stderr, "[Kezo] state of type %s was asked for before it was managed\n",
-                         typeid(T).name());
+            log_line("state of type %s was asked for before it was managed", typeid(T).name());
             std::abort();
         }
         return *found;
@@ -149,8 +149,8 @@ class App {
 
     // The web context for a data folder (empty with `incognito`), made once
     // and shared by every window that asks for the same one.
-    kezo::Result<WebKitWebContext*> web_context(const std::string& data_dir, bool incognito,
-                                                const std::string& proxy_url);
+    Result<WebKitWebContext*> web_context(const std::string& data_dir, bool incognito,
+                                          const std::string& proxy_url);
 
     // Trays by identifier; the tray facility adds them.
     bool remove_tray(const std::string& id) { return trays_.erase(id) > 0; }

@@ -1,5 +1,7 @@
 #include "vessa/log.h"
 
+#include <atomic>
+#include <cstdarg>
 #include <cstdio>
 
 #include <glib.h>
@@ -7,6 +9,9 @@
 namespace vessa {
 
 namespace {
+
+// Interned, so a reader on any thread never sees a freed text.
+std::atomic<const char*> current_prefix{""};
 
 const char* level_name(GLogLevelFlags level) {
     if (level & G_LOG_LEVEL_ERROR)
@@ -36,14 +41,31 @@ GLogWriterOutput write_line(GLogLevelFlags level, const GLogField* fields, gsize
             message = static_cast<const char*>(fields[i].value);
         }
     }
-    std::fprintf(stderr, "[Kezo] %s%s%s: %s\n", domain ? domain : "", domain ? "-" : "",
+    std::fprintf(stderr, "%s%s%s%s: %s\n", log_prefix(), domain ? domain : "", domain ? "-" : "",
                  level_name(level), message ? message : "");
     return G_LOG_WRITER_HANDLED;
 }
 
 }  // namespace
 
-void install_log_writer() {
+void set_log_prefix(const char* prefix) {
+    current_prefix.store(g_intern_string(prefix ? prefix : ""));
+}
+
+const char* log_prefix() {
+    return current_prefix.load();
+}
+
+void log_line(const char* format, ...) {
+    va_list arguments;
+    va_start(arguments, format);
+    g_autofree char* text = g_strdup_vprintf(format, arguments);
+    va_end(arguments);
+    std::fprintf(stderr, "%s%s\n", log_prefix(), text);
+}
+
+void install_log_writer(const char* prefix) {
+    set_log_prefix(prefix);
     g_log_set_writer_func(&write_line, nullptr, nullptr);
 }
 

@@ -7,6 +7,7 @@
 
 #include <glib/gstdio.h>
 #include <nlohmann/json.hpp>
+#include "vessa/log.h"
 
 namespace vessa {
 
@@ -101,13 +102,13 @@ void restore(GtkWindow* window, const WindowGeometry& geometry, std::uint32_t fl
     }
 }
 
-kezo::Status write_states(const WindowStateKeeper& keeper) {
+Status write_states(const WindowStateKeeper& keeper) {
     gchar* dir_text = g_path_get_dirname(keeper.path.c_str());
     std::string dir(dir_text);
     g_free(dir_text);
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
         int error = errno;
-        return kezo::failure("Can't create dir " + dir + ": " + std::strerror(error));
+        return failure("Can't create dir " + dir + ": " + std::strerror(error));
     }
     std::string text = serialize_window_states(keeper.states);
     GError* error = nullptr;
@@ -116,15 +117,14 @@ kezo::Status write_states(const WindowStateKeeper& keeper) {
                              &error)) {
         std::string message = error->message;
         g_error_free(error);
-        return kezo::failure(message);
+        return failure(message);
     }
-    return kezo::success();
+    return success();
 }
 
 void save_quietly(const WindowStateKeeper& keeper) {
-    if (kezo::Status written = write_states(keeper); !written) {
-        std::fprintf(stderr, "[Kezo] Could not save the window state: %s\n",
-                     written.error().c_str());
+    if (Status written = write_states(keeper); !written) {
+        log_line("Could not save the window state: %s", written.error().c_str());
     }
 }
 
@@ -175,15 +175,15 @@ void track(const std::shared_ptr<WindowStateKeeper>& keeper, const WindowHandle&
 
 }  // namespace
 
-kezo::Result<WindowStates> parse_window_states(std::string_view text) {
+Result<WindowStates> parse_window_states(std::string_view text) {
     json root = json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
-        return kezo::failure<WindowStates>("the file does not hold a JSON object");
+        return failure<WindowStates>("the file does not hold a JSON object");
     }
     WindowStates states;
     for (auto& [label, value] : root.items()) {
         if (!value.is_object()) {
-            return kezo::failure<WindowStates>("the entry for `" + label + "` is not an object");
+            return failure<WindowStates>("the entry for `" + label + "` is not an object");
         }
         WindowGeometry geometry;
         geometry.has_size = read_int(value, "width", geometry.width) &&
@@ -230,7 +230,7 @@ std::string app_config_dir(const AppConfig& config) {
 Plugin window_state_plugin(WindowStateOptions options) {
     Plugin plugin;
     plugin.name = "window-state";
-    plugin.setup = [options = std::move(options)](App& app) -> kezo::Status {
+    plugin.setup = [options = std::move(options)](App& app) -> Status {
         auto keeper = std::make_shared<WindowStateKeeper>();
         keeper->options = options;
         char* path = g_build_filename(app_config_dir(app.config()).c_str(),
@@ -242,20 +242,19 @@ Plugin window_state_plugin(WindowStateOptions options) {
         gsize length = 0;
         GError* error = nullptr;
         if (g_file_get_contents(keeper->path.c_str(), &contents, &length, &error)) {
-            kezo::Result<WindowStates> states =
-                parse_window_states(std::string_view(contents, length));
+            Result<WindowStates> states = parse_window_states(std::string_view(contents, length));
             g_free(contents);
             if (states) {
                 keeper->states = std::move(states).value();
             } else {
                 // The next save replaces the damaged file.
-                std::fprintf(stderr, "[Kezo] Ignoring the damaged window state file %s: %s\n",
-                             keeper->path.c_str(), states.error().c_str());
+                log_line("Ignoring the damaged window state file %s: %s", keeper->path.c_str(),
+                         states.error().c_str());
             }
         } else {
             if (!g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
-                std::fprintf(stderr, "[Kezo] Could not read the window state file %s: %s\n",
-                             keeper->path.c_str(), error->message);
+                log_line("Could not read the window state file %s: %s", keeper->path.c_str(),
+                         error->message);
             }
             g_error_free(error);
         }
@@ -267,15 +266,15 @@ Plugin window_state_plugin(WindowStateOptions options) {
             }
         });
         app.add_exit_listener([](App& app) { save_window_state(app, 0); });
-        return kezo::success();
+        return success();
     };
     return plugin;
 }
 
-kezo::Status save_window_state(App& app, std::uint32_t flags) {
+Status save_window_state(App& app, std::uint32_t flags) {
     std::shared_ptr<WindowStateKeeper> keeper = app.try_state<WindowStateKeeper>();
     if (!keeper) {
-        return kezo::failure("the window-state plug-in is not registered");
+        return failure("the window-state plug-in is not registered");
     }
     for (const WindowHandle& window : app.windows().all()) {
         if (keeper->options.filter && !keeper->options.filter(window.label())) {

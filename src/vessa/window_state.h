@@ -6,8 +6,8 @@
 #include <string>
 #include <string_view>
 
-#include "util/result.h"
 #include "vessa/application.h"
+#include "vessa/result.h"
 
 namespace vessa {
 
@@ -38,7 +38,7 @@ struct WindowGeometry {
 
 using WindowStates = std::map<std::string, WindowGeometry>;
 
-kezo::Result<WindowStates> parse_window_states(std::string_view text);
+Result<WindowStates> parse_window_states(std::string_view text);
 std::string serialize_window_states(const WindowStates& states);
 
 struct WindowStateOptions {
@@ -59,6 +59,6 @@ std::string app_config_dir(const AppConfig& config);
 
 // Writes the state of the tracked windows now; `flags` names the kinds taken
 // from the living windows (the others keep what was remembered).
-kezo::Status save_window_state(App& app, std::uint32_t flags);
+Status save_window_state(App& app, std::uint32_t flags);
 
 }  // namespace vessa

@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "app/window/last_url.h"
+#include "app/window/main_window_shown.h"
 #include "startup/startup_config.h"
 
 namespace kezo {

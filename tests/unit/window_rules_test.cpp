@@ -244,7 +244,7 @@ TEST(WindowState, FileRoundTripsAndDamageIsAnError) {
     geometry.has_position = true;
     geometry.maximized = true;
     states["kezo"] = geometry;
-    kezo::Result<vessa::WindowStates> back =
+    vessa::Result<vessa::WindowStates> back =
         vessa::parse_window_states(vessa::serialize_window_states(states));
     ASSERT_TRUE(back);
     const vessa::WindowGeometry& read = back->at("kezo");

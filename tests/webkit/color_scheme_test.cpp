@@ -108,7 +108,7 @@ WebKitWebView* page() {
         gchar* dir = g_dir_make_tmp("kezo-scheme-XXXXXX", nullptr);
         builder.data_directory(dir).visible(true);
         g_free(dir);
-        kezo::Result<vessa::WindowHandle> built = builder.build(*g_app);
+        vessa::Result<vessa::WindowHandle> built = builder.build(*g_app);
         EXPECT_TRUE(built);
         return built.value();
     }();

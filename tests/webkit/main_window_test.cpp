@@ -12,6 +12,7 @@
 #include "app/window/life_cycle.h"
 #include "app/window/popups.h"
 #include "app/window/window_builder.h"
+#include "startup/handlers.h"
 #include "support.h"
 
 namespace kezo {

@@ -156,4 +156,8 @@ std::optional<std::string> read_last_url(vessa::App& app) {
     return parse_last_url(text);
 }
 
+bool should_restore_last_url(const WindowConfig& window) {
+    return window.restore_last_url && window.url_type == "web" && !window.incognito;
+}
+
 }  // namespace kezo

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "startup/startup_values.h"
+#include "app/window/main_window_shown.h"
 #include "util/config.h"
 #include "vessa/app_config.h"
 #include "vessa/application.h"
@@ -54,13 +54,5 @@ void reveal_main_window_once(const vessa::WindowHandle& window, bool start_fulls
                              const MainWindowShown& main_window_shown);
 
 void open_new_window(vessa::App& app);
-
-void on_page_load(const PageLoadContext& context, vessa::App& app,
-                  const vessa::WindowHandle& webview, const vessa::PageLoadEvent& event);
-void on_window_event(const WindowEventContext& context, vessa::App& app,
-                     const vessa::WindowHandle& window, vessa::WindowEvent& event);
-void on_run_event(const RunEventContext& context, vessa::App& app, vessa::RunEvent event);
-void on_second_instance(const SecondInstanceContext& context, vessa::App& app,
-                        const std::vector<std::string>& arguments, const std::string& cwd);
 
 }  // namespace kezo

@@ -13,7 +13,6 @@
 #include "app/window/life_cycle.h"
 #include "app/window/popups.h"
 #include "app/window/webview_hooks.h"
-#include "startup/startup_values.h"
 #include "util/page_runtime.h"
 #include "vessa/gobject_ptr.h"
 
