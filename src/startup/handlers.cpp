@@ -27,7 +27,8 @@ void on_page_load(const PageLoadContext& context, vessa::App& app,
             return;
         }
         if (std::optional<vessa::WindowHandle> main = app.window(kMainWindowLabel)) {
-            reveal_main_window_once(*main, context.start_fullscreen, context.main_window_shown);
+            reveal_main_window_once(*app.clock(), *main, context.start_fullscreen,
+                                    context.main_window_shown);
         }
         return;
     }

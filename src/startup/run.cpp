@@ -103,6 +103,9 @@ Result<BuiltApplication> build_application(StartupConfig startup, vessa::Context
         on_page_load(page_load, app, webview, event);
     });
     builder.invoke_handler(&app_invoke_handler);
+    if (hooks.clock) {
+        builder.clock(hooks.clock);
+    }
     builder.setup([setup = std::move(setup)](vessa::App& app) mutable {
         return setup_app(app, std::move(setup));
     });

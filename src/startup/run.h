@@ -18,6 +18,8 @@ struct RunHooks {
     std::vector<vessa::WebContextSetup> web_context_setups;
     // Called once the setup hook has run.
     std::function<void(vessa::App&)> on_ready;
+    // Replaces real time for the shell's delays.
+    std::shared_ptr<vessa::Clock> clock;
 };
 
 // Start-up from the parsed configuration on: plug-ins, handlers, the

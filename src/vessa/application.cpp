@@ -23,6 +23,11 @@ Builder& Builder::setup(SetupHook hook) {
     return *this;
 }
 
+Builder& Builder::clock(std::shared_ptr<Clock> clock) {
+    clock_ = std::move(clock);
+    return *this;
+}
+
 Builder& Builder::on_page_load(PageLoadHandler handler) {
     page_load_ = std::move(handler);
     return *this;
@@ -48,14 +53,6 @@ Builder& Builder::invoke_handler(CommandHandlerFactory make_handler) {
     return *this;
 }
 
-std::vector<std::string> Builder::plugin_names() const {
-    std::vector<std::string> names;
-    for (const Plugin& plugin : plugins_) {
-        names.push_back(plugin.name);
-    }
-    return names;
-}
-
 Result<std::unique_ptr<App>> Builder::build(AppConfig config, Context context) {
     if (!g_application_id_is_valid(config.identifier.c_str())) {
         return failure<std::unique_ptr<App>>("invalid application identifier `" +
@@ -72,6 +69,7 @@ Result<std::unique_ptr<App>> Builder::build(AppConfig config, Context context) {
     std::unique_ptr<App> app(new App(std::move(config), std::move(context), std::move(application),
                                      std::move(plugins_), std::move(setup_)));
     app->page_load_ = std::move(page_load_);
+    app->clock_ = clock_ ? std::move(clock_) : main_loop_clock();
     app->window_event_ = std::move(window_event_);
     app->web_context_setups_ = std::move(web_context_setups_);
     app->invoke_handler_ =

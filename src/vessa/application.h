@@ -14,6 +14,7 @@
 #include <webkit2/webkit2.h>
 
 #include "vessa/app_config.h"
+#include "vessa/clock.h"
 #include "vessa/context.h"
 #include "vessa/gobject_ptr.h"
 #include "vessa/invocation.h"
@@ -76,9 +77,8 @@ class Builder {
     // permission tables and the application's commands handed to `handler`.
     Builder& invoke_handler(CommandHandler handler);
     Builder& invoke_handler(CommandHandlerFactory make_handler);
-
-    // Plug-in names in the order they were registered.
-    std::vector<std::string> plugin_names() const;
+    // Where the shell's delays and times come from; real time when not set.
+    Builder& clock(std::shared_ptr<Clock> clock);
 
     Result<std::unique_ptr<App>> build(AppConfig config, Context context);
 
@@ -90,6 +90,7 @@ class Builder {
     std::vector<WebContextSetup> web_context_setups_;
     CommandHandler invoke_handler_;
     CommandHandlerFactory make_invoke_handler_;
+    std::shared_ptr<Clock> clock_;
 };
 
 class App {
@@ -102,6 +103,8 @@ class App {
     // The generated application context, for the application's whole life.
     const Context& context() const { return context_; }
     GtkApplication* gtk() const { return application_.get(); }
+    // The one source of the shell's delays and times.
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
 
     // Runs the event loop and ends the process with the exit code asked for.
     [[noreturn]] void run(RunEventHandler on_event);
@@ -180,6 +183,7 @@ class App {
                             const std::string& label);
 
     AppConfig config_;
+    std::shared_ptr<Clock> clock_;
     Context context_;
     GObjectPtr<GtkApplication> application_;
     std::vector<Plugin> plugins_;

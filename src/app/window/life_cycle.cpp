@@ -76,25 +76,32 @@ void toggle_windows(vessa::App& app, bool fullscreen) {
     show_all_windows(app, fullscreen);
 }
 
-void reveal_main_window(const vessa::WindowHandle& window, bool start_fullscreen) {
+void reveal_main_window(vessa::Clock& clock, const vessa::WindowHandle& window,
+                        bool start_fullscreen) {
     window.show();
     if (start_fullscreen) {
         window.set_fullscreen(true);
         window.focus();
         return;
     }
-    vessa::run_after(30ms, [window] { window.focus(); });
+    clock.run_after(30ms, [window] { window.focus(); });
 }
 
-void reveal_main_window_later(const vessa::WindowHandle& window, bool start_fullscreen,
+void reveal_main_window_later(const std::shared_ptr<vessa::Clock>& clock,
+                              const vessa::WindowHandle& window, bool start_fullscreen,
                               const MainWindowShown& main_window_shown) {
-    vessa::run_after(3s, [window, start_fullscreen, main_window_shown] {
-        reveal_main_window_once(window, start_fullscreen, main_window_shown);
+    // The task holds the clock weakly: a clock that owns its pending tasks
+    // would otherwise keep itself alive.
+    clock->run_after(3s, [weak = std::weak_ptr<vessa::Clock>(clock), window, start_fullscreen,
+                          main_window_shown] {
+        if (std::shared_ptr<vessa::Clock> clock = weak.lock()) {
+            reveal_main_window_once(*clock, window, start_fullscreen, main_window_shown);
+        }
     });
 }
 
-void reveal_new_window_later(const vessa::WindowHandle& window) {
-    vessa::run_after(3s, [window] { reveal_window(window); });
+void reveal_new_window_later(vessa::Clock& clock, const vessa::WindowHandle& window) {
+    clock.run_after(3s, [window] { reveal_window(window); });
 }
 
 void hide_window_on_close(const vessa::WindowHandle& window) {
@@ -108,10 +115,10 @@ void hide_window_on_close(const vessa::WindowHandle& window) {
     });
 }
 
-void reveal_main_window_once(const vessa::WindowHandle& window, bool start_fullscreen,
-                             const MainWindowShown& main_window_shown) {
+void reveal_main_window_once(vessa::Clock& clock, const vessa::WindowHandle& window,
+                             bool start_fullscreen, const MainWindowShown& main_window_shown) {
     reveal_main_window_once(main_window_shown,
-                            [&] { reveal_main_window(window, start_fullscreen); });
+                            [&] { reveal_main_window(clock, window, start_fullscreen); });
 }
 
 void open_new_window(vessa::App& app) {
@@ -120,7 +127,7 @@ void open_new_window(vessa::App& app) {
     Result<vessa::WindowHandle> window =
         open_configured_window(app, state.kezo_config, state.app_config, label);
     if (window) {
-        reveal_new_window_later(window.value());
+        reveal_new_window_later(*app.clock(), window.value());
     }
 }
 
