@@ -39,6 +39,7 @@ Status setup_app(vessa::App& app, SetupContext context) {
 
     repair_dark_gtk_theme(gtk_settings_get_default());
 
+    attach_webview_hooks(app);
     Result<vessa::WindowHandle> main_window =
         open_configured_window(app, context.kezo_config, context.app_config, kMainWindowLabel);
     if (!main_window) {
@@ -58,7 +59,7 @@ Status setup_app(vessa::App& app, SetupContext context) {
     // facility registers it when one is set.
 
     if (!context.start_hidden) {
-        reveal_main_window_later(main_window.value(), context.start_fullscreen,
+        reveal_main_window_later(app.clock(), main_window.value(), context.start_fullscreen,
                                  context.main_window_shown);
     }
     return success();
