@@ -2,6 +2,8 @@
 
 #include <array>
 
+#include <glib.h>
+
 namespace kezo {
 
 namespace {
@@ -25,10 +27,6 @@ std::string_view trim(std::string_view text) {
     return text;
 }
 
-char fold(char c) {
-    return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
 void set_if_unset(Environment& env, const char* name) {
     if (!env.is_set(name)) {
         env.set(name, "1");
@@ -46,7 +44,7 @@ bool equals_ignore_ascii_case(std::string_view a, std::string_view b) {
         return false;
     }
     for (std::size_t i = 0; i < a.size(); ++i) {
-        if (fold(a[i]) != fold(b[i])) {
+        if (g_ascii_tolower(a[i]) != g_ascii_tolower(b[i])) {
             return false;
         }
     }

@@ -3,6 +3,8 @@
 #include <string>
 #include <vector>
 
+#include <glib.h>
+
 namespace kezo {
 
 namespace {
@@ -14,7 +16,7 @@ std::vector<std::string> locale_pieces(const std::string& locale) {
             pieces.emplace_back();
             continue;
         }
-        pieces.back().push_back((c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c);
+        pieces.back().push_back(g_ascii_tolower(c));
     }
     return pieces;
 }

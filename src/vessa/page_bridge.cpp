@@ -2,7 +2,9 @@
 
 #include <sys/random.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string_view>
 
@@ -20,6 +22,10 @@ std::string random_token() {
         ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
         if (got > 0) {
             filled += static_cast<std::size_t>(got);
+        } else if (got < 0 && errno != EINTR) {
+            // Without unguessable names the bridge cannot be private: stop.
+            log_line("Could not read random bytes for the page bridge: %s", g_strerror(errno));
+            std::abort();
         }
     }
     static const char digits[] = "0123456789abcdef";

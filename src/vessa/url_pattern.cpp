@@ -5,16 +5,11 @@
 
 #include <glib.h>
 
+#include "vessa/ascii.h"
+
 namespace vessa {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 bool valid_scheme(std::string_view scheme) {
     if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) {
@@ -107,7 +102,7 @@ Result<UrlPattern> UrlPattern::parse(std::string_view text) {
     if (scheme_end == std::string_view::npos || !valid_scheme(text.substr(0, scheme_end))) {
         return failure<UrlPattern>(parser.fail("expected scheme://host").error());
     }
-    pattern.scheme_ = lower(text.substr(0, scheme_end));
+    pattern.scheme_ = ascii_lower(text.substr(0, scheme_end));
     parser.at = scheme_end + 3;
 
     Result<Glob> host = parser.component(":/?#");
@@ -117,7 +112,7 @@ Result<UrlPattern> UrlPattern::parse(std::string_view text) {
     if (host->pieces.size() != 1 || host->pieces[0].empty()) {
         return failure<UrlPattern>(parser.fail("the host must be a literal name").error());
     }
-    pattern.host_ = lower(host->pieces[0]);
+    pattern.host_ = ascii_lower(host->pieces[0]);
 
     if (parser.at < text.size() && text[parser.at] == ':') {
         ++parser.at;
@@ -180,9 +175,9 @@ bool UrlPattern::matches(std::string_view url) const {
         g_clear_error(&error);
         return false;
     }
-    std::string scheme = lower(g_uri_get_scheme(uri));
+    std::string scheme = ascii_lower(g_uri_get_scheme(uri));
     const char* raw_host = g_uri_get_host(uri);
-    std::string host = lower(raw_host != nullptr ? raw_host : "");
+    std::string host = ascii_lower(raw_host != nullptr ? raw_host : "");
     if (host.find(':') != std::string::npos) {
         host = "[" + host + "]";
     }

@@ -89,11 +89,6 @@ int make_folders(const std::string& folder) {
 
 }  // namespace
 
-std::string os_error_text(int error_number) {
-    return std::string(std::strerror(error_number)) + " (os error " + std::to_string(error_number) +
-           ")";
-}
-
 std::optional<std::string> home_folder(const Environment& env) {
     std::optional<std::string> home = env.text("HOME");
     if (home && !home->empty()) {

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "util/environment.h"
+#include "util/os_error.h"
 #include "util/result.h"
 
 namespace kezo {
@@ -17,8 +18,5 @@ std::optional<std::string> desktop_download_dir(const Environment& env);
 
 // HOME when set and not empty, else the user database's entry.
 std::optional<std::string> home_folder(const Environment& env);
-
-// "{description} (os error {number})".
-std::string os_error_text(int error_number);
 
 }  // namespace kezo

@@ -5,6 +5,7 @@
 
 #include "app/download/download_blocking.h"
 #include "app/download/download_names.h"
+#include "app/window/life_cycle.h"
 #include "util/url.h"
 #include "vessa/gobject_ptr.h"
 
@@ -41,7 +42,7 @@ std::shared_ptr<DownloadWindow> toast_window(DownloadApp& app,
             return own;
         }
     }
-    return app.window_for_label("kezo");
+    return app.window_for_label(kMainWindowLabel);
 }
 
 std::string download_address(WebKitDownload* download) {

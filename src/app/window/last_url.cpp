@@ -9,15 +9,13 @@
 
 #include "app/window/life_cycle.h"
 
+#include "util/os_error.h"
+
 namespace kezo {
 
 namespace {
 
 const char kFileName[] = "last-url.txt";
-
-std::string system_error(int number) {
-    return std::string(std::strerror(number)) + " (os error " + std::to_string(number) + ")";
-}
 
 bool is_web_scheme(const char* scheme) {
     return scheme != nullptr &&
@@ -123,7 +121,7 @@ void save_last_url(vessa::App& app) {
     }
     if (g_mkdir_with_parents(dir->c_str(), 0700) != 0) {
         std::fprintf(stderr, "[Kezo] Could not save the last URL: %s\n",
-                     system_error(errno).c_str());
+                     os_error_text(errno).c_str());
         return;
     }
     GError* error = nullptr;
