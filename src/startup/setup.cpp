@@ -7,6 +7,7 @@
 #include "app/appearance/color_scheme.h"
 #include "app/appearance/gtk_theme.h"
 #include "app/download/download_state.h"
+#include "app/download/engine_download.h"
 #include "app/window/life_cycle.h"
 #include "app/window/window_builder.h"
 #include "startup/remote_ipc.h"
@@ -38,6 +39,8 @@ Status setup_app(vessa::App& app, SetupContext context) {
     app.manage(windows);
 
     repair_dark_gtk_theme(gtk_settings_get_default());
+    // Only the first instance gets here, so no download of a live run is touched.
+    remove_stale_engine_downloads(context.kezo_config.download_dir);
 
     attach_webview_hooks(app);
     Result<vessa::WindowHandle> main_window =

@@ -3,6 +3,8 @@
 #include <atomic>
 #include <cstdarg>
 #include <cstdio>
+#include <string>
+#include <string_view>
 
 #include <glib.h>
 
@@ -27,22 +29,53 @@ const char* level_name(GLogLevelFlags level) {
     return "DEBUG";
 }
 
+// A field's text; a length of -1 means it ends at its NUL.
+std::string_view field_text(const GLogField& field) {
+    const char* text = static_cast<const char*>(field.value);
+    if (text == nullptr) {
+        return {};
+    }
+    return field.length < 0 ? std::string_view(text)
+                            : std::string_view(text, static_cast<std::size_t>(field.length));
+}
+
+// Every line carries the prefix, the continuation lines of a long text too.
+void write_prefixed(std::string_view text) {
+    const std::string_view prefix = log_prefix();
+    std::string out(prefix);
+    for (char c : text) {
+        out.push_back(c);
+        if (c == '\n') {
+            out.append(prefix);
+        }
+    }
+    out.push_back('\n');
+    std::fwrite(out.data(), 1, out.size(), stderr);
+}
+
 GLogWriterOutput write_line(GLogLevelFlags level, const GLogField* fields, gsize count, gpointer) {
     if ((level & (G_LOG_LEVEL_INFO | G_LOG_LEVEL_DEBUG)) != 0 &&
         g_log_writer_default_would_drop(level, nullptr)) {
         return G_LOG_WRITER_HANDLED;
     }
-    const char* domain = nullptr;
-    const char* message = nullptr;
+    std::string_view domain;
+    std::string_view message;
     for (gsize i = 0; i < count; ++i) {
         if (g_strcmp0(fields[i].key, "GLIB_DOMAIN") == 0) {
-            domain = static_cast<const char*>(fields[i].value);
+            domain = field_text(fields[i]);
         } else if (g_strcmp0(fields[i].key, "MESSAGE") == 0) {
-            message = static_cast<const char*>(fields[i].value);
+            message = field_text(fields[i]);
         }
     }
-    std::fprintf(stderr, "%s%s%s%s: %s\n", log_prefix(), domain ? domain : "", domain ? "-" : "",
-                 level_name(level), message ? message : "");
+    while (!message.empty() && message.back() == '\n') {
+        message.remove_suffix(1);
+    }
+    std::string text;
+    if (!domain.empty()) {
+        text.append(domain).append("-");
+    }
+    text.append(level_name(level)).append(": ").append(message);
+    write_prefixed(text);
     return G_LOG_WRITER_HANDLED;
 }
 
@@ -61,7 +94,7 @@ void log_line(const char* format, ...) {
     va_start(arguments, format);
     g_autofree char* text = g_strdup_vprintf(format, arguments);
     va_end(arguments);
-    std::fprintf(stderr, "%s%s\n", log_prefix(), text);
+    write_prefixed(text);
 }
 
 void install_log_writer(const char* prefix) {

@@ -2,9 +2,9 @@
 
 #include <string>
 
-namespace kezo {
+namespace vessa {
 
 // "{description} (os error {number})".
 std::string os_error_text(int error_number);
 
-}  // namespace kezo
+}  // namespace vessa
