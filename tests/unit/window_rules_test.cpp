@@ -260,7 +260,7 @@ TEST(WindowState, FileRoundTripsAndDamageIsAnError) {
     }
     // One bad entry costs only itself.
     std::vector<std::string> skipped;
-    kezo::Result<vessa::WindowStates> partly = vessa::parse_window_states(
+    vessa::Result<vessa::WindowStates> partly = vessa::parse_window_states(
         "{\"other\": 5, \"kezo\": {\"width\": 900, \"height\": 600}}", &skipped);
     ASSERT_TRUE(partly);
     EXPECT_EQ(partly->size(), 1u);
@@ -270,7 +270,7 @@ TEST(WindowState, FileRoundTripsAndDamageIsAnError) {
     for (const char* huge : {"2147483648", "4294967297", "18446744073709551615", "-2147483649"}) {
         std::string text = std::string("{\"kezo\": {\"width\": ") + huge +
                            ", \"height\": 600, \"x\": " + huge + ", \"y\": 0}}";
-        kezo::Result<vessa::WindowStates> read = vessa::parse_window_states(text);
+        vessa::Result<vessa::WindowStates> read = vessa::parse_window_states(text);
         ASSERT_TRUE(read) << huge;
         EXPECT_FALSE(read->at("kezo").has_size) << huge;
         EXPECT_FALSE(read->at("kezo").has_position) << huge;
