@@ -112,12 +112,15 @@ function hudAv(two) {
   const gaps = [0, 1].filter((i) => i === 0 || two).map((i) => (liveRun(rec(i)) ? avGap(rec(i)) : null))
     .filter((g) => g !== null);
   if (!gaps.length) return;
+  // Out of danger the box takes the look's own face (#c0c0c0 in the
+  // classic one).
   const bg = avColour(Math.min(...gaps));
+  const warn = bg !== AV_GREY;
   for (const id of ["avd", "p2avd"]) {
     const e = byId(id);
     if (!e) continue;
-    setSt(e, "background", bg);
-    setCls(e, "warn", bg !== AV_GREY);
+    setSt(e, "background", warn ? bg : "");
+    setCls(e, "warn", warn);
   }
 }
 

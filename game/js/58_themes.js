@@ -24,7 +24,8 @@ function setTheme(id) {
   for (const c of THEME_CLASSES) body.classList.toggle(c, t.cls.includes(c));
   setText("thL", t.label);
   renderThemes();
-  if (typeof drawGear === "function") drawGear();
+  // The cog is drawn once the first HUD refresh shows it.
+  if (shown("bT")) drawGear();
   if (typeof readTheme === "function") readTheme();
 }
 
