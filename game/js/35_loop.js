@@ -9,7 +9,7 @@ function frame(n) {
   const dt = Math.min(DT_MAX, Math.max(0, (n - last) / 1000));
   last = n;
   try {
-    if (typeof padPoll === "function") padPoll();
+    padPoll();
     if (!PAUSED) stepAll(dt);
     if (typeof auroraSnd === "function") auroraSnd(dt);
     if (typeof musElSync === "function") musElSync();
@@ -32,7 +32,7 @@ function stepAll(dt) {
 
 // Thunder and the sound update follow player 1 only.
 function stepOne(dt, main) {
-  if (typeof update === "function") update(dt);
+  update(dt);
   if (typeof foxStep === "function") foxStep(dt);
   if (typeof fireStep === "function") fireStep(dt);
   if (typeof sawStep === "function") sawStep(dt);

@@ -62,7 +62,7 @@ function hud(dt) {
   HUD_T = HUD_EVERY;
   if (HUD_FIRST) {
     HUD_FIRST = false;
-    showEl("bT", true);
+    for (const id of ["bT", "bF", "bM"]) showEl(id, true);
     if (typeof drawGear === "function") drawGear();
   }
   const two = NP === 2;

@@ -63,8 +63,8 @@ function wireWindow() {
   window.addEventListener("resize", resize);
   window.addEventListener("blur", () => {
     firing = false;
-    if (typeof lmbDown !== "undefined") lmbDown = false;
-    if (typeof padSq !== "undefined") padSq = false;
+    lmbDown = false;
+    padSq = false;
   });
   document.addEventListener("visibilitychange", () => {
     if (document.hidden) audioSuspend();
@@ -96,6 +96,9 @@ function boot() {
   wireStart();
   wireSettings();
   wireWindow();
+  keysWire();
+  pointerWire();
+  padsWire();
   requestAnimationFrame(frame);
   startTexts();
   nameShown();
