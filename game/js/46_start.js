@@ -13,6 +13,8 @@ const DIFF_BTNS = [["dN", "normal", "Normal"], ["dP", "pro", "Professional"]];
 // rebuilt, so the element is kept here.
 let OVR = null;
 let FIN_ON = false;
+// Where the moved elements live in the start layout.
+const HOMES = new Map();
 
 function markBtn(id, label, on) {
   const b = document.getElementById(id);
@@ -105,15 +107,16 @@ function finLayout(on, one = NP !== 2) {
   stk.classList.toggle("fin", FIN_ON);
   stk.classList.toggle("fin2", FIN_ON && !one);
   if (FIN_ON) {
+    for (const e of [h, r, go]) if (e && !HOMES.has(e)) HOMES.set(e, [e.parentNode, e.nextSibling]);
     sts.prepend(h);
     placeHS();
     document.getElementById("dlg2").appendChild(go);
   } else {
-    ttl.prepend(h);
-    if (r) ttl.appendChild(r);
-    const nm = document.getElementById("nm");
-    if (nm) nm.after(go);
-    else document.getElementById("dlg").appendChild(go);
+    for (const [e, [parent, next]] of HOMES) {
+      if (next && next.parentNode === parent) parent.insertBefore(e, next);
+      else parent.appendChild(e);
+    }
+    HOMES.clear();
   }
   showEl("dlg", !FIN_ON);
   showEl("ttl", !FIN_ON);

@@ -25,9 +25,9 @@ const MSG_IDS = ["msg", "msg2", "p2msg", "p2msg2"];
 const SAY2_AT = Object.create(null);
 
 function dogify(text) {
-  return String(text).replace(/(\b[Aa]n(\s+))?([Oo])mbel/g, (m, an, gap, o) => {
+  return String(text).replace(/(\ban(\s+))?(ombel)/gi, (m, an, gap, o) => {
     const lead = an ? an[0] + gap : "";
-    return lead + (o === "O" ? "Dog" : "dog");
+    return lead + (o[0] === "O" ? "Dog" : "dog");
   });
 }
 
