@@ -141,10 +141,10 @@ function unlock(id) {
     achWear(id);
   }
   saveProfile();
-  if (typeof sfx === "function") sfx("ach");
+  sfx("ach");
   if (!TOAST_ON) nextToast();
   renderAch();
-  if (typeof renderScarves === "function") renderScarves();
+  renderScarves();
 }
 
 function toast(title, text) {
@@ -231,7 +231,7 @@ function statAch() {
 }
 
 function trickDone(name) {
-  if (SCARF === "camera" && typeof CAM_FLASH !== "undefined") CAM_FLASH = performance.now();
+  if (SCARF === "camera") CAM_FLASH = performance.now();
   s.sameN = s.lastTrick === name ? (s.sameN || 1) + 1 : 1;
   s.lastTrick = name;
   if (s.sameN >= 3) unlock("hat");
@@ -287,8 +287,8 @@ function resetAch() {
   WP = "none";
   saveProfile();
   renderAch();
-  if (typeof renderScarves === "function") renderScarves();
-  if (typeof hudNow === "function") hudNow();
+  renderScarves();
+  hudNow();
 }
 
 setInterval(toastAvoid, 80);

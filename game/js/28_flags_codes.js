@@ -96,5 +96,5 @@ function redeemCode() {
   renderScarves();
   renderAch();
   codeMsg("Unlocked: " + item.name + "!", true);
-  if (typeof sfx === "function") sfx("ach");
+  sfx("ach");
 }

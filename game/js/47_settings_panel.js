@@ -161,20 +161,10 @@ function viewInput(v) {
 }
 
 // The volume itself, its storage and the preview sounds are the audio
-// code's; without it the value is still kept.
+// code's.
 function volSlide(kind, v) {
-  if (typeof volInput === "function") volInput(kind, v);
-  else {
-    const x = Math.min(1, Math.max(0, Number(v) / 100 || 0));
-    if (kind === "sfx") VS = x;
-    else VM = x;
-    lsSet(KP + (kind === "sfx" ? "vsfx" : "vmus"), String(x));
-  }
+  volInput(kind, v);
   sliderLabels();
-}
-
-function volDone(kind) {
-  if (typeof volChange === "function") volChange(kind);
 }
 
 function wireSlider(id, onInput, onChange) {
@@ -224,8 +214,8 @@ function wireSettings() {
     rsLabels();
   });
   wireSlider("sV", viewInput);
-  wireSlider("sS", (v) => volSlide("sfx", v), () => volDone("sfx"));
-  wireSlider("sM", (v) => volSlide("mus", v), () => volDone("mus"));
+  wireSlider("sS", (v) => volSlide("sfx", v), () => volChange("sfx"));
+  wireSlider("sM", (v) => volSlide("mus", v), () => volChange("mus"));
   wireCode();
   wirePanels();
   rsLabels();

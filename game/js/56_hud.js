@@ -63,7 +63,7 @@ function hud(dt) {
   if (HUD_FIRST) {
     HUD_FIRST = false;
     for (const id of ["bT", "bF", "bM"]) showEl(id, true);
-    if (typeof drawGear === "function") drawGear();
+    drawGear();
   }
   const two = NP === 2;
   const ovOn = shown("ov");

@@ -26,7 +26,7 @@ function setTheme(id) {
   renderThemes();
   // The cog is drawn once the first HUD refresh shows it.
   if (shown("bT")) drawGear();
-  if (typeof readTheme === "function") readTheme();
+  readTheme();
 }
 
 function renderThemes() {
