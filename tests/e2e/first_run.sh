@@ -74,9 +74,19 @@ has_at_least() {
   [ "$n" -ge "$3" ]
 }
 
+# Pixels that differ between two screenshots in the same middle band, where
+# the overlay's boxes are; the slope around them moves (lift chairs).
+middle_band() {
+  "$convert_bin" "$artifacts/$1.png" -gravity NorthWest \
+    -crop "60%x55%+$(($(identify -format %w "$artifacts/$1.png") / 5))+$(($(identify -format %h "$artifacts/$1.png") / 5))" +repage \
+    "$artifacts/$1-band.png"
+}
+
 pixels_differing() {
   local d
-  d=$(compare -metric AE -fuzz 6% "$artifacts/$1.png" "$artifacts/$2.png" null: 2>&1)
+  middle_band "$1"
+  middle_band "$2"
+  d=$(compare -metric AE -fuzz 6% "$artifacts/$1-band.png" "$artifacts/$2-band.png" null: 2>&1)
   echo "${d%% *}"
 }
 
