@@ -145,15 +145,16 @@ function setWeapon(id) {
   gearSaved();
 }
 
-// What the drawing reads: only what is available is ever worn.
+// What the drawing reads: only what is available is ever worn. The worn
+// accessories come as their items (id and the two colours in c).
 function scarfCol() {
   const a = accOf(SCARF);
-  return okItem(a) && a.kind !== "head" ? a.c : null;
+  return okItem(a) && a.kind !== "head" ? a : null;
 }
 
 function hxCol() {
   const a = accOf(HATX);
-  return okItem(a) && a.kind === "head" ? a.c : null;
+  return okItem(a) && a.kind === "head" ? a : null;
 }
 
 function hatOn() {
@@ -242,8 +243,8 @@ function tileLabel(it) {
 }
 
 function gearSummary() {
-  const a = accOf(SCARF);
-  const acc = a && okItem(a) && a.kind !== "head" ? a.name : "No scarf";
+  const a = scarfCol();
+  const acc = a ? a.name : "No scarf";
   let t = acc.charAt(0).toUpperCase() + acc.slice(1).toLowerCase();
   t += ", " + skiNow().name.toLowerCase();
   if (hatOn() !== "none") t += ", " + hatOf(HAT).name.toLowerCase();
@@ -325,10 +326,7 @@ function renderGearLeft() {
   setText("gsum", gearSummary());
   setText("gcnt", gearCount());
   const cv = document.getElementById("scv");
-  if (cv && typeof ombelPrev === "function") {
-    const a = accOf(SCARF);
-    ombelPrev(cv, okItem(a) && a.kind !== "head" ? a : null, skiCol(), hatOn());
-  }
+  if (cv) ombelPrev(cv, scarfCol(), skiCol(), hatOn());
 }
 
 function renderGearTabs() {

@@ -56,8 +56,8 @@ function renderFlags() {
   grid.replaceChildren();
   for (const f of flagList()) {
     const on = f.id === cur;
-    const pic = typeof flagIcon === "function" ? flagIcon(f.id) : null;
-    if (pic) pic.classList.add("fpic");
+    const pic = flagIcon(f.id);
+    pic.classList.add("fpic");
     const b = el("button", { type: "button", className: "flag" + (on ? " sel" : "") }, [pic, el("span", { text: f.name })]);
     b.dataset.id = f.id;
     b.setAttribute("aria-pressed", on ? "true" : "false");

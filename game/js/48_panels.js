@@ -93,9 +93,9 @@ function eatHero(x, t) {
   px(x, bx + 6, by + 2, 1, shut ? 1 : 2, "#111");
   const sc = scarfCol();
   if (sc) {
-    px(x, bx, by + 5, 10, 2, sc[0]);
+    px(x, bx, by + 5, 10, 2, sc.c[0]);
     const flap = Math.floor(t * 8) % 2;
-    px(x, bx + 9, by + 6 + flap, 3, 1, sc[1]);
+    px(x, bx + 9, by + 6 + flap, 3, 1, sc.c[1]);
   }
   const hat = hatOn();
   if (hat !== "none") {
@@ -103,7 +103,7 @@ function eatHero(x, t) {
     px(x, bx + 2, by - 3, 6, 2, hat === "santa" ? "#d62828" : "#333");
   }
   const hx = hxCol();
-  if (hx) px(x, bx + 1, by - 1, 8, 1, hx[0]);
+  if (hx) px(x, bx + 1, by - 1, 8, 1, hx.c[0]);
   const lift = eatLift(t);
   const sy = by + 11 - Math.round(lift * 6);
   px(x, bx + 3, sy, 5, 1, "#e8c07a");
