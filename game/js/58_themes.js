@@ -18,8 +18,10 @@ function themeOf(id) {
 
 function setTheme(id) {
   const t = themeOf(id);
+  // The default stays unstored until a look is chosen.
+  const stored = lsGet(KP + "theme");
+  if (stored !== t.id && (stored !== null || t.id !== THEME)) lsSet(KP + "theme", t.id);
   THEME = t.id;
-  if (lsGet(KP + "theme") !== THEME) lsSet(KP + "theme", THEME);
   const body = document.body;
   for (const c of THEME_CLASSES) body.classList.toggle(c, t.cls.includes(c));
   setText("thL", t.label);
