@@ -59,46 +59,45 @@ function settingsLabels() {
   sliderLabels();
 }
 
+// A Run Settings switch: stored at once as its key's words, labels redrawn.
+function storeSwitch(key, on, yes = "on", no = "off") {
+  lsSet(KP + key, on ? yes : no);
+  rsLabels();
+}
+
 function setFog(on) {
   FOG = !!on;
-  lsSet(KP + "fog2", FOG ? "on" : "off");
-  rsLabels();
+  storeSwitch("fog2", FOG);
 }
 
 function setRain(on) {
   RAIN = !!on;
-  lsSet(KP + "rain", RAIN ? "on" : "off");
-  rsLabels();
+  storeSwitch("rain", RAIN);
 }
 
 function setTime(night) {
   NIGHT = !!night;
-  lsSet(KP + "time", NIGHT ? "night" : "day");
-  rsLabels();
+  storeSwitch("time", NIGHT, "night", "day");
 }
 
 function setSway(on) {
   SWAY = !!on;
-  lsSet(KP + "sway", SWAY ? "on" : "off");
-  rsLabels();
+  storeSwitch("sway", SWAY);
 }
 
 function setTurbo(on) {
   TURBO = !!on;
-  lsSet(KP + "turbo", TURBO ? "on" : "off");
-  rsLabels();
+  storeSwitch("turbo", TURBO);
 }
 
 function setSkiSnd(on) {
   SKISND = !!on;
-  lsSet(KP + "skisnd", SKISND ? "on" : "off");
-  rsLabels();
+  storeSwitch("skisnd", SKISND);
 }
 
 function setSmooth(on) {
   SMOOTH = !!on;
-  lsSet(KP + "smooth", SMOOTH ? "1" : "0");
-  rsLabels();
+  storeSwitch("smooth", SMOOTH, "1", "0");
 }
 
 function setRobots(v) {
