@@ -49,7 +49,7 @@ function invOn() {
 }
 
 function onBoard() {
-  return typeof isSurf === "function" ? !!isSurf() : String(SKI).startsWith("surf");
+  return !!isSurf();
 }
 
 function hop() {
@@ -163,7 +163,7 @@ function update(dt) {
 }
 
 function achTick(dt) {
-  if (typeof checkAch === "function") checkAch(dt);
+  checkAch(dt);
 }
 
 function powerSteps(dt) {
@@ -245,12 +245,12 @@ function snackStep(dt) {
   if (!s.ate) {
     s.ate = 1;
     const bday = isBirthday();
-    if (typeof say === "function") say(bday ? "Happy Birthday!" : "Snack break!", 1.6);
+    say(bday ? "Happy Birthday!" : "Snack break!", 1.6);
   }
   s.eaten = was + dt;
-  if (was < 8 && s.eaten >= 8 && typeof unlock === "function") unlock("snack");
-  if (was < 15 && s.eaten >= 15 && typeof say === "function") say("Still hungry", 2);
-  if (was < 23 && s.eaten >= 23 && typeof unlock === "function") unlock("second");
+  if (was < 8 && s.eaten >= 8) unlock("snack");
+  if (was < 15 && s.eaten >= 15) say("Still hungry", 2);
+  if (was < 23 && s.eaten >= 23) unlock("second");
 }
 
 function flightStep(dt) {
@@ -269,8 +269,8 @@ function flightStep(dt) {
 function trickLand(trick) {
   s.trick = null;
   s.tricks = (s.tricks || 0) + 1;
-  if (typeof trickDone === "function") trickDone(trick.name);
-  if (s.tricks >= 10 && typeof unlock === "function") unlock("combo");
+  trickDone(trick.name);
+  if (s.tricks >= 10) unlock("combo");
   if (typeof comboLand === "function") comboLand(trick);
   sfx("flip");
   sfx("land");
@@ -304,7 +304,7 @@ function clampX() {
   s.x = Math.sign(s.x) * XMAX;
   if (s.mode !== "play" || s.wallT > 0) return;
   s.wallT = 4;
-  if (typeof say2 === "function") say2("That hill is far too steep to climb", 2);
+  say2("That hill is far too steep to climb", 2);
 }
 
 // Professional runs: a rumble first, then the avalanche from above the view.
@@ -313,11 +313,11 @@ function avalancheStart(dt) {
     const m = s.y / M;
     if (m > 1500) {
       s.av = avFront(s);
-      if (typeof say === "function") say("Avalanche! Run! (F = fast)", 3.5);
+      say("Avalanche! Run! (F = fast)", 3.5);
       if (NP === 2) avalancheOther();
     } else if (m > 1430 && !s.rumbled) {
       s.rumbled = 1;
-      if (typeof say === "function") say("You hear a distant rumble...", 2.5);
+      say("You hear a distant rumble...", 2.5);
       sfx("rumble");
     }
   }
@@ -334,6 +334,6 @@ function avalancheOther() {
   if (r.mode !== "play" || r.av) return;
   r.av = avFront(r);
   withP(o, () => {
-    if (typeof say === "function") say("Avalanche! Run! (F = fast)", 3.5);
+    say("Avalanche! Run! (F = fast)", 3.5);
   });
 }

@@ -85,7 +85,7 @@ function bumpCheck(o, px, py) {
     s.vz = 95 + 0.4 * s.v;
     sfx("jump");
     startTrick();
-    if (typeof unlock === "function") unlock("air");
+    unlock("air");
     return;
   }
   s.vz = 45;
@@ -95,7 +95,7 @@ function bumpCheck(o, px, py) {
   // The rabbit pops out of the mogul the first time the model is earned;
   // t is the time since, for the drawing.
   const first = !unl("wabbit");
-  if (typeof unlock === "function") unlock("wabbit");
+  unlock("wabbit");
   if (first && unl("wabbit") && !s.rabbit) s.rabbit = { x: o.x, y: o.y, k: o.k, t: 0 };
 }
 
@@ -147,12 +147,12 @@ function nearMissCheck(o, dx, dy) {
   s.nearMiss = (s.nearMiss || 0) + 1;
   s.style = (s.style || 0) + 25;
   const text = NEAR_MSGS[Math.floor(Math.random() * NEAR_MSGS.length)].replace("ombel", CHAR);
-  if (typeof say2 === "function") say2(text + " +25", 1.2);
+  say2(text + " +25", 1.2);
 }
 
 function crash(kind) {
   sfx("crash");
-  if (typeof unlock === "function") unlock("ouch");
+  unlock("ouch");
   if (NP === 1) crashCount(kind);
   const h = dAng(s.dir);
   const sp = 0.85 * Math.max(s.v, 45);
@@ -175,7 +175,7 @@ function crash(kind) {
       spin: 20 * side, rest: -1 };
   }
   burst(cr.parts, 16, 1, s.x, s.y);
-  if (kind === 9 && typeof unlock === "function") unlock("torpedo");
+  if (kind === 9) unlock("torpedo");
   if (typeof comboBreak === "function") comboBreak();
   s.cr = cr;
   s.endBy = END_BY[kind] || "Crash";
@@ -190,10 +190,10 @@ function crash(kind) {
 function crashCount(kind) {
   if (kind === 0 || kind === 1) {
     STAT.trees = (STAT.trees || 0) + 1;
-    if (STAT.trees >= 10 && typeof unlock === "function") unlock("tree");
+    if (STAT.trees >= 10) unlock("tree");
   } else if (kind === 2) {
     STAT.rocks = (STAT.rocks || 0) + 1;
-    if (STAT.rocks >= 10 && typeof unlock === "function") unlock("rock");
+    if (STAT.rocks >= 10) unlock("rock");
   }
   saveProfile();
 }

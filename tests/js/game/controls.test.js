@@ -98,9 +98,7 @@ test('a focused button: only Space and Enter start, and the button does not clic
 
 test('the Achievements or Gear panel open: keys do not start a run', () => {
   const g = skiGame({ start: false });
-  const p = g.doc.createElement('div');
-  p.id = 'achp';
-  g.doc.body.appendChild(p);
+  g.run('showEl("achp", true)');
   g.press(' ');
   assert.equal(g.s('mode'), 'idle');
 });
@@ -111,14 +109,8 @@ test('Escape pauses a run, presses Back on the open panel, and resumes from sett
   assert.equal(esc().defaultPrevented, true);
   assert.equal(g.run('PAUSED'), true);
   // A panel opened from the settings panel, with its Back button.
-  const p = g.doc.createElement('div');
-  p.id = 'rsp';
-  const back = g.doc.createElement('button');
-  back.textContent = 'Back';
-  back.addEventListener('click', () => g.run('panelBack("rsp")'));
-  p.appendChild(back);
-  g.doc.getElementById('sst').appendChild(p);
-  g.run('showEl("stp", false)');
+  const p = g.doc.getElementById('rsp');
+  g.run('showEl("stp", false); showEl("rsp", true)');
   esc();
   assert.deepEqual([p.hidden, g.doc.getElementById('stp').hidden, g.run('PAUSED')], [true, false, true]);
   // Keys do nothing else while paused.
