@@ -156,8 +156,9 @@ function craftsFall(dt) {
   for (const c of [s.heli, s.rsc]) {
     if (!c || typeof c !== "object" || !c.dying) continue;
     const f = c.dying;
+    // The exact parabola, so the fall takes the same time at any frame rate.
+    c.z -= f.vz * dt + 0.5 * CRAFT_G * dt * dt;
     f.vz += CRAFT_G * dt;
-    c.z -= f.vz * dt;
     c.x += 26 * ((c.dir || c.side || 1) < 0 ? -1 : 1) * dt;
     f.puff -= dt;
     while (f.puff <= 0) {
