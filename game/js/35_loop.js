@@ -34,16 +34,16 @@ function stepAll(dt) {
 function stepOne(dt, main) {
   update(dt);
   if (typeof foxStep === "function") foxStep(dt);
-  if (typeof fireStep === "function") fireStep(dt);
-  if (typeof sawStep === "function") sawStep(dt);
-  if (typeof snowStep === "function") snowStep(dt);
-  if (typeof signStep === "function") signStep(dt);
+  fireStep(dt);
+  sawStep(dt);
+  snowStep(dt);
+  signStep(dt);
   if (typeof rescueWatch === "function") rescueWatch(dt);
-  if (typeof heliStep === "function") heliStep(dt);
+  heliStep(dt);
   if (typeof rescueStep === "function") rescueStep(dt);
-  if (typeof grenadeStep === "function") grenadeStep(dt);
+  grenadeStep(dt);
   if (main && typeof thunderStep === "function") thunderStep(dt);
-  if (typeof rainStep === "function") rainStep(dt);
+  rainStep(dt);
   if (typeof birdStep === "function") birdStep(dt);
   if (main) audioTick(dt);
 }
