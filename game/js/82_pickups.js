@@ -33,15 +33,21 @@ function boxClear(kind, x, y) {
     const b = s[other];
     if (b && Math.abs(b.x - x) < BOX_GAP && Math.abs(b.y - y) < BOX_GAP) return false;
   }
+  return !cellObs(x, y, 1).some((o) => Math.abs(o.x - x) < OHW(o) + 8 && Math.abs(o.y - y) < 14);
+}
+
+// The grid obstacles of the (2 r + 1) by (2 r + 1) cells around (x, y).
+function cellObs(x, y, r) {
+  const out = [];
   const cx = Math.floor(x / CX);
   const cy = Math.floor(y / CY);
-  for (let j = cy - 1; j <= cy + 1; j++) {
-    for (let i = cx - 1; i <= cx + 1; i++) {
+  for (let j = cy - r; j <= cy + r; j++) {
+    for (let i = cx - r; i <= cx + r; i++) {
       const o = obs(i, j);
-      if (o && Math.abs(o.x - x) < OHW(o) + 8 && Math.abs(o.y - y) < 14) return false;
+      if (o) out.push(o);
     }
   }
-  return true;
+  return out;
 }
 
 // The box's x for a box at y: random tries around the skier, else his x.

@@ -116,17 +116,7 @@ function burningAny() {
 // Trees that can catch fire: living grid trees of the 7 by 7 cells around
 // the skier and the path trees, never at sea.
 function flammable() {
-  const out = [];
-  if (s.y < TREE_END) {
-    const cx = Math.floor(s.x / CX);
-    const cy = Math.floor(s.y / CY);
-    for (let j = cy - 3; j <= cy + 3; j++) {
-      for (let i = cx - 3; i <= cx + 3; i++) {
-        const o = obs(i, j);
-        if (o && o.t === 0 && o.y < TREE_END) out.push(o);
-      }
-    }
-  }
+  const out = s.y < TREE_END ? cellObs(s.x, s.y, 3).filter((o) => o.t === 0 && o.y < TREE_END) : [];
   for (const o of s.pobs || []) {
     if (o.t === 0 && o.y < TREE_END && obOk(o) && !(s.cut && s.cut[o.k])) out.push(o);
   }

@@ -218,17 +218,7 @@ function sawTrees() {
     const dy = o.y - s.y;
     return Math.abs(o.x - s.x) < 14 && dy >= -6 && dy <= 16;
   };
-  const list = [];
-  if (s.y < TREE_END) {
-    const cx = Math.floor(s.x / CX);
-    const cy = Math.floor(s.y / CY);
-    for (let j = cy - 1; j <= cy + 1; j++) {
-      for (let i = cx - 1; i <= cx + 1; i++) {
-        const o = obs(i, j);
-        if (o && o.t <= 1 && o.y < TREE_END && hit(o)) list.push(o);
-      }
-    }
-  }
+  const list = s.y < TREE_END ? cellObs(s.x, s.y, 1).filter((o) => o.t <= 1 && o.y < TREE_END && hit(o)) : [];
   for (const o of s.pobs || []) {
     if (o.t <= 1 && o.y < TREE_END && obOk(o) && !(s.cut && s.cut[o.k]) && hit(o)) list.push(o);
   }
