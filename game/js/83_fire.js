@@ -63,10 +63,13 @@ function flameMove(f, dt) {
 
 function flamesMove(dt) {
   let n = 0;
+  // The chairs in reach, worked out once a step and only for airborne flames.
+  let chairs = null;
+  const near = () => chairs || (chairs = chairsNear());
   for (const f of s.fl) {
     flameMove(f, dt);
     if (f.a >= f.m) continue;
-    flameHits(f);
+    flameHits(f, near);
     s.fl[n++] = f;
   }
   s.fl.length = n;
@@ -81,11 +84,11 @@ function setAlight(n) {
   n.burn = 1.6;
 }
 
-function flameHits(f) {
+function flameHits(f, near) {
   for (const n of npcsOf()) if (Math.abs(n.x - f.x) < 7 && Math.abs(n.y - f.y) < 8) setAlight(n);
   if (!f.air) return;
   const lb = hitMap();
-  for (const c of chairsNear()) {
+  for (const c of near()) {
     if (lb[c.k] || Math.abs(c.x - f.x) >= 8 || Math.abs(c.y - f.y) >= 10) continue;
     lb[c.k] = { t: 0.6, burn: 0.6, fallen: false, rock: false, saw: false };
     s.style = (s.style || 0) + RIDER_PTS;
