@@ -236,10 +236,15 @@ function dropRider(k, byRock, dead) {
 
 // ---- explosions
 
-// Past FXMAX particles further ones are dropped.
+// Past FXMAX particles further ones are dropped; debris lying on old
+// wrecks makes room first, so a long run still gets its explosions.
 function fxPart(k, x, y, h, sp, vh, life, yk) {
   if (!Array.isArray(s.fx)) s.fx = [];
-  if (s.fx.length >= FXMAX) return null;
+  if (s.fx.length >= FXMAX) {
+    const old = s.fx.findIndex((p) => p.rest);
+    if (old < 0) return null;
+    s.fx.splice(old, 1);
+  }
   const a = 6.2832 * Math.random();
   const p = { k, x, y, h, vx: Math.cos(a) * sp, vy: Math.sin(a) * sp * yk, vh, age: 0, life };
   s.fx.push(p);

@@ -79,6 +79,11 @@ test('spawnBoom makes 31 particles per size, 12 debris with a wreck, and never m
   g.run('for (let i = 0; i < 300; i++) fxStep(1 / 60)');
   assert.ok(g.run('s.fx.every((p) => p.h >= 0)'), 'nothing below the snow');
   assert.ok(g.run('s.fx.length > 0 && s.fx.every((p) => p.k === "d" && p.rest)'), 'only the debris stays, lying still');
+  g.run('spawnBoom(0, 0, 0, 1, false)');
+  assert.equal(g.run('s.fx.filter((p) => p.k === "f").length'), 14, 'lying debris makes room for a new explosion');
+  assert.ok(g.s('fx.length') <= 500);
+  assert.equal(g.s('flash.age'), 0);
+  g.run('fxStep(0.35)');
   assert.equal(g.s('flash'), null);
   assert.deepEqual(g.s('rings'), []);
 });
