@@ -59,12 +59,12 @@ function chargesText() {
   return n === 1 ? "1 charge left" : n + " charges left";
 }
 
-function liveRun() {
+function powerLive() {
   return s.mode === "play" && !PAUSED && !s.lift && !s.crash;
 }
 
 function bellRing() {
-  if (!liveRun() || SCARF !== "bell") return;
+  if (!powerLive() || SCARF !== "bell") return;
   if (flameOk() || sawOk() || snowOk() || WP === "beer") return;
   sfx("bell");
 }
@@ -77,7 +77,7 @@ function kosherTry() {
 // ---- rocks
 
 function throwSnow(vx, vy) {
-  if (!snowOk() || !liveRun()) return false;
+  if (!snowOk() || !powerLive()) return false;
   const now = s.anim || 0;
   if (s.rkAt != null && now - s.rkAt < ROCK_GAP) return false;
   s.rkAt = now;
@@ -315,7 +315,7 @@ function chipsStep(dt) {
 // ---- the Beer Can
 
 function beerStep(dt) {
-  const hold = WP === "beer" && (lmbDown || padSq) && liveRun();
+  const hold = WP === "beer" && (lmbDown || padSq) && powerLive();
   if (hold) beerHold(dt);
   else beerRest(dt);
   if (cp === 0) beerShow();
