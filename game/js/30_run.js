@@ -13,6 +13,10 @@ let firing = false;
 let upHeld = false;
 let upT = 0;
 let padDir = 0;
+// Page-wide: the primary pointer button held on the game view, the pad
+// square held.
+let lmbDown = false;
+let padSq = false;
 let STAT2 = statDefaults();
 // Input state of each player while the other is swapped in.
 let PIN = [inputIdle(), inputIdle()];
@@ -23,6 +27,8 @@ function fresh() {
     mode: "idle", x: 0, y: 0, dir: 0, v: 0, z: 0, vz: 0, crash: 0, fast: false,
     trick: null, bump: "", t: 0, anim: 0, trail: [], npcs: [], av: null,
     ptr: null, msgT: 0, style: 0, gren: 0,
+    msg2T: 0, head: 0, maxY: 0, hops: 0, climbed: 0, tricks: 0, liftRides: 0, lift: null, liftGrace: 0,
+    nearMiss: 0, endBy: "", cr: null, rabbit: null,
   };
 }
 

@@ -122,7 +122,7 @@ function npcSki(n, dt) {
     n.t = 1 + 2.2 * Math.random();
     n.target = Math.random() < 0.2 ? (Math.random() - 0.5) * 2.4 : (Math.random() - 0.5) * 1.1;
   }
-  const votes = npcLook(n);
+  const votes = npcScan(n);
   if (n.crash > 0) return;
   if (votes) {
     n.target = votes > 0 ? 0.85 : -0.85;
@@ -136,7 +136,7 @@ function npcSki(n, dt) {
 
 // Crashes it into a tree, dead tree or rock it touches; returns its votes to
 // steer away from those ahead (positive: steer right). Ramps launch it.
-function npcLook(n) {
+function npcScan(n) {
   const cx = Math.floor(n.x / CX);
   const cy = Math.floor(n.y / CY);
   let votes = 0;

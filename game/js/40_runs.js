@@ -39,7 +39,7 @@ function start() {
       upT = 0;
       padDir = 0;
     });
-    if (typeof PPREV !== "undefined" && Array.isArray(PPREV)) PPREV[1] = null;
+    PPREV[1] = null;
     for (const id of ["p2msg", "p2msg2", "p2ivm", "p2avd", "wp1", "wp2"]) showEl(id, false);
     if (typeof unlock === "function") unlock("fren");
   }

@@ -10,9 +10,6 @@ const LIFT = {
   spd: 42,
   xs: [],
 };
-const RIDER_HATS = ["#2f6fe0", "#f2f2f2", "#d62828", "#2a2a2a", "#f2b21d", "#2fa84f"];
-const RIDER_SKIN = ["#f1c9a5", "#d9a273", "#8c5a3b"];
-const RIDER_PANTS = ["#1e3a8a", "#b91c1c", "#065f46", "#92400e", "#4c1d95", "#1f2937"];
 const RIDERS = new Map();
 
 // Towers 0 and 25 are the stations.
@@ -52,9 +49,9 @@ function rider(seed) {
   const pick = (list, c) => list[Math.floor(hash(seed, c, 3) * list.length)];
   r = {
     jacket: tones(jacket),
-    hat: pick(RIDER_HATS, 8),
-    skin: pick(RIDER_SKIN, 9),
-    pants: pick(RIDER_PANTS, 10),
+    hat: pick(NH, 8),
+    skin: pick(NS, 9),
+    skis: pick(NK, 10),
     h: hash(seed, 11, 3),
     rb: hash(seed, 12, 3),
   };

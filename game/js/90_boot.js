@@ -63,8 +63,8 @@ function wireWindow() {
   window.addEventListener("resize", resize);
   window.addEventListener("blur", () => {
     firing = false;
-    if (typeof lmbDown !== "undefined") lmbDown = false;
-    if (typeof padSq !== "undefined") padSq = false;
+    lmbDown = false;
+    padSq = false;
   });
   document.addEventListener("visibilitychange", () => {
     if (document.hidden) audioSuspend();
@@ -94,6 +94,9 @@ function boot() {
   s = PL[0];
   wireScreens();
   wireWindow();
+  keysWire();
+  pointerWire();
+  padsWire();
   requestAnimationFrame(frame);
   startTexts();
   nameShown();

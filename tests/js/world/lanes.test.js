@@ -177,20 +177,20 @@ test('riders: colours from their lists, cached per seed; six in ten trips carry 
   const g = world();
   const hats = ['#2f6fe0', '#f2f2f2', '#d62828', '#2a2a2a', '#f2b21d', '#2fa84f'];
   const skins = ['#f1c9a5', '#d9a273', '#8c5a3b'];
-  const pants = ['#1e3a8a', '#b91c1c', '#065f46', '#92400e', '#4c1d95', '#1f2937'];
-  const used = { hat: new Set(), skin: new Set(), pants: new Set() };
+  const skis = ['#1e3a8a', '#b91c1c', '#065f46', '#92400e', '#4c1d95', '#1f2937'];
+  const used = { hat: new Set(), skin: new Set(), skis: new Set() };
   let on = 0;
   for (let seed = 0; seed < 1500; seed += 1) {
     const r = J(g.win.rider(seed));
-    assert.ok(hats.includes(r.hat) && skins.includes(r.skin) && pants.includes(r.pants), 'seed ' + seed);
+    assert.ok(hats.includes(r.hat) && skins.includes(r.skin) && skis.includes(r.skis), 'seed ' + seed);
     assert.equal(r.jacket.length, 5);
     assert.equal(r.h, g.win.hash(seed, 11, 3));
     used.hat.add(r.hat);
     used.skin.add(r.skin);
-    used.pants.add(r.pants);
+    used.skis.add(r.skis);
     if (g.win.riderOn(seed)) on++;
   }
-  assert.deepEqual([used.hat.size, used.skin.size, used.pants.size], [6, 3, 6]);
+  assert.deepEqual([used.hat.size, used.skin.size, used.skis.size], [6, 3, 6]);
   assert.ok(Math.abs(on / 1500 - 0.6) < 0.04, 'share with a rider ' + on / 1500);
   assert.equal(g.run('rider(12) === rider(12)'), true);
   const r = J(g.win.rider(12));
