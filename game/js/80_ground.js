@@ -231,7 +231,7 @@ function wallGrain(side, camX, camY, fronts) {
   }
 }
 
-function avFront(av, x, t) {
+function avFrontY(av, x, t) {
   const hh = hashLine(x);
   return av.y + 1.5 * Math.sin(0.11 * x + 4 * t) + 2.5 * Math.sin(0.047 * x - 2.3 * t) + 1.2 * (2 * hh - 1);
 }
@@ -244,7 +244,7 @@ function drawAv(camX, camY) {
   const rows = [];
   for (let x = 0; x < W; x += 2) {
     const wx = camX + x;
-    const yf = Math.round(avFront(av, wx, t)) - camY;
+    const yf = Math.round(avFrontY(av, wx, t)) - camY;
     rows[x >> 1] = yf;
     if (yf < 0) continue;
     R(x, 0, 2, Math.min(yf, H), body);

@@ -253,10 +253,6 @@ function drawFox(f, x, y) {
   else foxAwake(x, y, f.dir || 1, st, s.anim || 0);
 }
 
-function invOn() {
-  return typeof INV === "function" && !!INV();
-}
-
 function drawPlayer(camX, camY) {
   const [x, y] = vp(s.x, s.y, camX, camY);
   if (s.lift) {
