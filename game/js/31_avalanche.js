@@ -31,7 +31,7 @@ function avRoot(bar) {
 }
 
 function avRumble(a, dt) {
-  const tp = typeof avTrackPos === "function" ? avTrackPos() : null;
+  const tp = avTrackPos();
   if (typeof tp === "number" && isFinite(tp)) {
     const k = Math.floor(tp / AV_BAR) + 1;
     const dly = k * AV_BAR - tp;
@@ -46,17 +46,15 @@ function avRumble(a, dt) {
   if (a.rt <= 0) a.rt = AV_RUMBLE_EVERY;
   if (a.t < 0.3 && avMusicReady()) {
     avBoomAt(AV_BM_ROOT, 0.05);
-  } else if (typeof sfx === "function") sfx("rumble");
+  } else sfx("rumble");
 }
 
 function avBoomAt(f, d) {
-  if (typeof muted !== "undefined" && muted) return;
-  if (typeof SFX !== "undefined" && SFX && typeof SFX.rumbleAt === "function") SFX.rumbleAt(f, d);
+  if (!muted) SFX.rumbleAt(f, d);
 }
 
 // Music on, audible, and the avalanche track there to play.
 function avMusicReady() {
-  if (typeof mOn === "undefined" || !mOn || !(VM > 0)) return false;
-  if (typeof TR === "undefined" || !TR || !TR.av) return false;
+  if (!mOn || !(VM > 0)) return false;
   return !!(TR.av.buf || TR.av.el);
 }

@@ -265,7 +265,7 @@ function rescueStart(body) {
   const drone = robotOf(body);
   s.rscW = 0;
   s.rsc = { x: s.x + side * 0.9 * W, y: s.y - 0.2 * H, dir: -side, side, body, ph: "go", t: 0, drone, vx: 0, vy: 0 };
-  if (typeof sfx === "function") sfx("heli");
+  sfx("heli");
   if (typeof say2 === "function") {
     say2(drone ? "A drone is coming for the fallen robot" : "Helicopter dispatched for the fallen skier", 3);
   }

@@ -76,7 +76,7 @@ function birdOne(b, dt) {
       b.fall = BIRD_FLOOR;
       b.dead = true;
       b.deadT = 0;
-      if (typeof sfx === "function") sfx("land");
+      sfx("land");
       return false;
     }
   } else if (b.seen) birdTurn(b, dt);
@@ -116,7 +116,7 @@ function foxStep(dt) {
     f.st = 1;
     f.t = 0;
     f.dir = s.x < x ? 1 : -1;
-    if (typeof sfx === "function") sfx("yelp");
+    sfx("yelp");
     if (typeof unlock === "function") unlock("dingo");
     return;
   }

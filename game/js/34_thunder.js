@@ -14,7 +14,7 @@ function thunderStep(dt) {
     TH.snd -= dt;
     if (TH.snd <= 0) {
       TH.snd = 0;
-      if (typeof sfx === "function") sfx("thunder");
+      sfx("thunder");
     }
   }
   if (!RAIN || !LP()) return;

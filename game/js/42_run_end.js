@@ -18,7 +18,7 @@ function tsunamiOf(r) {
 // The front rolls over him.
 function avBury() {
   if (s.av) s.av.y = s.y + 14;
-  if (typeof sfx === "function") sfx("crash");
+  sfx("crash");
 }
 
 function over(cause) {
@@ -36,7 +36,7 @@ function over(cause) {
   const line = recordRun();
   const tsu = tsunamiOf(s);
   s.mode = "over";
-  if (!(NP === 2 && busyMode(rec(1).mode)) && typeof stopMusic === "function") stopMusic();
+  if (!(NP === 2 && busyMode(rec(1).mode))) stopMusic();
   if (cause === "avalanche") {
     avBury();
     if (typeof unlock === "function") unlock("buried");
@@ -101,7 +101,7 @@ function twoOver() {
     for (const i of [0, 1]) if (!busy[i] && rec(i).mode === "over") showWP(i);
     return;
   }
-  if (typeof stopMusic === "function") stopMusic();
+  stopMusic();
   showEl("wp1", false);
   showEl("wp2", false);
   const t = [0, 1].map((i) => runScore(rec(i)).total);
