@@ -49,7 +49,8 @@ function logWall(px, cx, top, rows, hw) {
   const lh = cabS(4);
   const l = cx - hw;
   const r = cx + hw;
-  px(l - 1, top - 1, 2 * hw + 3, rows + 2, WOOD_O);
+  px(l - 1, top - 1, 2 * hw + 3, 1, WOOD_O);
+  px(l - 1, top + rows, 2 * hw + 3, 1, WOOD_O);
   for (let i = 0; i < rows; i++) {
     const k = Math.floor(i / lh);
     const j = i % lh;

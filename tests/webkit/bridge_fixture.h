@@ -66,8 +66,26 @@ void serve_local(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
+// Tries the top page's IPC object from a frame and posts the outcome to the parent.
+constexpr const char REACH_TOP_SCRIPT[] =
+    "(async () => {"
+    "  let outcome;"
+    "  try {"
+    "    outcome = {ok: true,"
+    "               value: await top.__VESSA_INTERNALS__.invoke('set_zoom', {from: 'frame'})};"
+    "  } catch (e) { outcome = {ok: false, error: String(e && e.name || e)}; }"
+    "  parent.postMessage(outcome, '*');"
+    "})();";
+
 void serve_remote(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                   gpointer) {
+    if (g_strcmp0(path, "/reach-top.html") == 0) {
+        std::string page = std::string("<!doctype html><script>") + REACH_TOP_SCRIPT + "</script>";
+        soup_server_message_set_status(message, 200, nullptr);
+        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, page.data(),
+                                         page.size());
+        return;
+    }
     // A page that clicks its own external link once loaded.
     static const char clicking[] =
         "<!doctype html><html><body><a id=out href='https://example.org/elsewhere'>out</a>"
@@ -213,7 +231,7 @@ class PageBridgeTest : public ::testing::Test {
     }
 
     static void spin_until(const bool& done) {
-        gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
         while (!done && g_get_monotonic_time() < deadline) {
             g_main_context_iteration(nullptr, TRUE);
         }

@@ -118,3 +118,29 @@ test('drawObs: with two players the older of both players\' fires shows', () => 
   g.run('NP = 1');
   assert.deepEqual(g.draw(tree).map((e) => e[0]), ['sway', 'fire']);
 });
+
+test('tree variants: 1 is a pixel wider per side at every tier\'s base, 2 and 3 differ only in palette', () => {
+  const g = loadGame({ store: { 'dozizoza-name': 'Kim' } });
+  const pixels = (v) => J(g.run(`(() => { const m = {}; paintTree((x, y, w, h, c) => {
+    for (let yy = y; yy < y + h; yy++) for (let xx = Math.round(x); xx < Math.round(x + w); xx++) m[xx + ',' + yy] = c; }, ${v}, false);
+    return m; })()`));
+  const [a, b, c, d] = [0, 1, 2, 3].map(pixels);
+  const span = (m, y) => {
+    const xs = Object.keys(m).map((k) => k.split(',').map(Number)).filter(([, yy]) => yy === y).map(([x]) => x);
+    return [Math.min(...xs), Math.max(...xs)];
+  };
+  // Tier k's lowest row lies 12 + 10k rows above the anchor row 74.
+  for (let k = 0; k < 5; k++) {
+    const y = 74 - 12 - 10 * k;
+    const [l0, r0] = span(a, y);
+    assert.deepEqual(span(b, y), [l0 - 1, r0 + 1], 'tier ' + k);
+  }
+  assert.deepEqual(Object.keys(c).sort(), Object.keys(d).sort());
+  const pal = J(g.run('TREE_PAL'));
+  const role = (p, col) => Object.keys(p).filter((k) => p[k] === col);
+  for (const k of Object.keys(c)) {
+    const rc = role(pal[2], c[k]);
+    if (rc.length) assert.ok(rc.some((r) => pal[3][r] === d[k]), k);
+    else assert.equal(c[k], d[k], k);
+  }
+});
