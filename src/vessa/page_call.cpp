@@ -20,6 +20,33 @@ std::string reason_of(const json::parse_error& error) {
     return text;
 }
 
+// Whether brackets outside strings nest deeper than `limit`. It stops at the
+// first bracket too many, so a deep text costs next to nothing; whether the
+// text is JSON at all is the parser's question.
+bool nested_deeper_than(std::string_view text, int limit) {
+    int depth = 0;
+    bool in_string = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char c = text[i];
+        if (in_string) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                in_string = false;
+            }
+        } else if (c == '"') {
+            in_string = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > limit) {
+                return true;
+            }
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string call_too_large_text() {
@@ -31,25 +58,15 @@ kezo::Result<json> parse_page_call(std::string_view text) {
     if (text.size() > kMaxCallBytes) {
         return kezo::failure<json>(call_too_large_text());
     }
-    // Values deeper than the bound are dropped as they are read, so nothing
-    // deep is ever built.
-    bool too_deep = false;
-    json::parser_callback_t limit = [&too_deep](int depth, json::parse_event_t, json&) {
-        if (depth > kMaxCallDepth) {
-            too_deep = true;
-            return false;
-        }
-        return !too_deep;
-    };
-    json value;
-    try {
-        value = json::parse(text, limit);
-    } catch (const json::parse_error& error) {
-        return kezo::failure<json>("Malformed command call: " + reason_of(error));
-    }
-    if (too_deep) {
+    if (nested_deeper_than(text, kMaxCallDepth)) {
         return kezo::failure<json>("Command call refused: nested deeper than " +
                                    std::to_string(kMaxCallDepth) + " levels");
+    }
+    json value;
+    try {
+        value = json::parse(text);
+    } catch (const json::parse_error& error) {
+        return kezo::failure<json>("Malformed command call: " + reason_of(error));
     }
     return value;
 }

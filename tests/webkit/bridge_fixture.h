@@ -267,12 +267,18 @@ class PageBridgeTest : public ::testing::Test {
 
     // Runs an async function body in the page's top frame and returns its value.
     json run(WebKitWebView* view, const std::string& body) {
-        Evaluation evaluation;
-        webkit_web_view_call_async_javascript_function(
-            view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr, &on_evaluated, &evaluation);
-        spin_until(evaluation.done);
-        EXPECT_EQ(evaluation.error, "");
-        return evaluation.value;
+        // Shared with the callback, which may still come after a timed-out wait.
+        auto* evaluation = new Evaluation;
+        webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr,
+                                                       nullptr, nullptr, &on_evaluated, evaluation);
+        spin_until(evaluation->done);
+        if (!evaluation->done) {
+            return nullptr;  // left to the late callback
+        }
+        EXPECT_EQ(evaluation->error, "");
+        json value = std::move(evaluation->value);
+        delete evaluation;
+        return value;
     }
 
     // What a page sees when it calls `invoke`: {ok, value} or {ok:false, type, error}.
