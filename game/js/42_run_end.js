@@ -202,7 +202,9 @@ function renderStats(cause, tsu, only) {
     card.append(a);
   }
   if (only) return card;
+  // In the card itself the score tile comes first, so the result line can
+  // go right after it.
   const box = document.getElementById("stsb");
-  if (box) box.replaceChildren(card);
-  return card;
+  if (box) box.replaceChildren(...card.children);
+  return box;
 }
