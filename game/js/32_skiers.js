@@ -209,7 +209,7 @@ function robotLift(r) {
 }
 
 function robotLabel() {
-  const b = document.getElementById("bSk");
+  const b = document.getElementById("bRob");
   if (!b) return;
   b.textContent = "Skiers: " + ROBOS_NAME[ROBOS];
   b.hidden = !robotsUnlocked();

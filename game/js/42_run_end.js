@@ -42,7 +42,7 @@ function over(cause) {
     if (typeof unlock === "function") unlock("buried");
   }
   setText("ovH", tsu ? "Swept Under" : cause === "avalanche" ? "Buried!" : "Wipeout!");
-  setText("ovT", line);
+  stInfo(line);
   showEl(MS("msg"), false);
   showEl(MS("msg2"), false);
   if (NP === 2) {
@@ -106,7 +106,7 @@ function twoOver() {
   showEl("wp2", false);
   const t = [0, 1].map((i) => runScore(rec(i)).total);
   setText("ovH", t[0] === t[1] ? "Tied" : t[0] > t[1] ? "Player 1 wins!" : "Player 2 wins!");
-  setText("ovT", "");
+  stInfo("");
   setText("ovC", "Press Space or X to race again.");
   const cols = [0, 1].map((i) => {
     const col = cardEl("div", "stcol");

@@ -122,8 +122,6 @@ function armReset(id, label, action) {
 
 function wireHS() {
   armReset("bRH", "Reset High Scores", resetHS);
-  const back = document.getElementById("hsb");
-  if (back) back.addEventListener("click", () => panelBack("hsp"));
 }
 
 wireHS();

@@ -37,7 +37,7 @@ test('run end, two-player result and High Scores in Chromium', async (t) => {
     assert.equal(await p.isVisible('#ov'), true);
     assert.equal(await p.isVisible('#sts'), true);
     assert.equal(await p.textContent('#ovH'), 'Wipeout!');
-    assert.equal(await p.textContent('#ovT'), 'New high score, Kim!');
+    assert.equal(await p.textContent('#ovR'), 'New high score, Kim!');
     assert.equal(await p.textContent('#go'), 'Restart run (Space)');
     assert.equal(await p.textContent('#stsb .sts1 .stv'), '9,864');
     const labels = await p.$$eval('#stsb .stg .str .stl', (l) => l.map((e) => e.textContent));

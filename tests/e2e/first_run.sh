@@ -107,7 +107,7 @@ splash_shown() {
 }
 
 welcome_shown() {
-  has_at_least welcome '#c0c0c0' 5000 && has_at_least welcome '#000000' 500  # the boxes, their text
+  has_at_least welcome '#d4d4d4' 5000 && has_at_least welcome '#2e3436' 300  # the default look's boxes, their text
 }
 
 same_as_named() {

@@ -34,7 +34,7 @@ test('records: which runs touch the all-time bests and which their daily best', 
     runTo(g, run);
     assert.deepEqual(best(g, 'best-normal'), normal || { dist: 0, style: 0, name: '' }, JSON.stringify(run));
     assert.deepEqual((best(g, 'seedbest') || {})[day], daily, JSON.stringify(run));
-    assert.equal(g.doc.getElementById('ovT').textContent, line);
+    assert.equal(g.doc.getElementById('ovR').textContent, line);
     assert.equal(g.doc.getElementById('ovH').textContent, 'Wipeout!');
     assert.equal(g.doc.getElementById('go').textContent, 'Restart run (Space)');
     assert.equal(g.doc.getElementById('sts').hidden, false);
@@ -46,7 +46,7 @@ test('the high-score name goes with the best distance; the score may come from a
   runTo(g, { y: 6000, t: 1000 });
   runTo(g, { y: 3000, t: 1000, style: 5000, name: 'Ann' });
   assert.deepEqual(best(g, 'best-normal'), { dist: 1000, style: 5500, name: 'Kim' });
-  assert.equal(g.doc.getElementById('ovT').textContent, '', 'a better score alone is no new high score');
+  assert.equal(g.doc.getElementById('ovR').textContent, '', 'a better score alone is no new high score');
 
   // A Daily run's best keeps its own name and points the same way.
   runTo(g, { world: 'daily', y: 1200, t: 1000, style: 9000, name: 'Bo' });

@@ -146,9 +146,7 @@ test('robots: the Skiers setting cycles, is stored and decides who is a robot', 
   const g = game();
   assert.equal(g.run('robotOf({rm: true})'), false, 'not before the feat');
   g.run('GOT.robo = 1');
-  const b = g.doc.createElement('button');
-  b.id = 'bSk';
-  g.doc.body.append(b);
+  const b = g.doc.getElementById('bRob');
   const seen = [];
   for (let i = 0; i < 3; i++) {
     g.run('robotBtn()');
