@@ -33,17 +33,17 @@ function stepAll(dt) {
 // Thunder and the sound update follow player 1 only.
 function stepOne(dt, main) {
   update(dt);
-  if (typeof foxStep === "function") foxStep(dt);
+  foxStep(dt);
   fireStep(dt);
   sawStep(dt);
   snowStep(dt);
   signStep(dt);
-  if (typeof rescueWatch === "function") rescueWatch(dt);
+  rescueWatch(dt);
   heliStep(dt);
-  if (typeof rescueStep === "function") rescueStep(dt);
+  rescueStep(dt);
   grenadeStep(dt);
-  if (main && typeof thunderStep === "function") thunderStep(dt);
+  if (main) thunderStep(dt);
   rainStep(dt);
-  if (typeof birdStep === "function") birdStep(dt);
+  birdStep(dt);
   if (main) audioTick(dt);
 }

@@ -161,14 +161,10 @@ function drawSearch(h, camX, camY) {
   R(lx, ly + 1, 1, 1, "#ffe98a");
 }
 
-function thunderNow() {
-  return typeof TH === "object" && TH ? TH : null;
-}
-
 // The bolt from above the view down to the craft it struck.
 function drawBolt(camX, camY) {
-  const th = thunderNow();
-  if (!RAIN || !th || !th.bolt) return;
+  const th = TH;
+  if (!RAIN || !th.bolt) return;
   const t = th.since;
   if (!(t <= 0.3) || (t > 0.12 && t < 0.18)) return;
   const b = th.bolt;
@@ -200,8 +196,8 @@ function flashAlpha(t) {
 }
 
 function drawFlash() {
-  const th = thunderNow();
-  if (!RAIN || !th || !(th.since < 0.5)) return;
+  const th = TH;
+  if (!RAIN || !(th.since < 0.5)) return;
   const a = flashAlpha(th.since);
   if (a > 0) R(0, 0, W, H, "rgba(235,240,255," + a.toFixed(3) + ")");
 }

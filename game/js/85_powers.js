@@ -49,10 +49,6 @@ function sawLive() {
   return sawOk() && sawLeft() > 0;
 }
 
-function dotSep() {
-  return typeof SEP_DOT === "string" ? SEP_DOT : " \u00b7 ";
-}
-
 function chargesText() {
   const n = sawLeft();
   if (n === 0) return "out of charges";
@@ -208,7 +204,7 @@ function sawSkiers() {
     n.dead = true;
     n.burn = 0;
     n.cookT = 0;
-    if (typeof robKill === "function") robKill(n);
+    robKill(n);
     sawScore(n);
   }
 }
@@ -235,7 +231,7 @@ function fell(o) {
   sawChips(o.x, o.y);
   s.treesCut = (s.treesCut || 0) + 1;
   s.style = (s.style || 0) + SAW_TREE_PTS;
-  say2Side("Timber! +" + SAW_TREE_PTS + dotSep() + chargesText(), 1.4);
+  say2Side("Timber! +" + SAW_TREE_PTS + SEP_DOT + chargesText(), 1.4);
   sfx("land");
   noise(0.28, 1100, 0.35, "bandpass");
 }
@@ -254,7 +250,7 @@ function sawScore(n) {
   s.sawn = (s.sawn || 0) + 1;
   s.style = (s.style || 0) + SAW_KILL_PTS;
   s.sawC = (s.sawC || 0) + 1;
-  say2Side("Rip and Tear! +" + SAW_KILL_PTS + dotSep() + chargesText(), 1.4);
+  say2Side("Rip and Tear! +" + SAW_KILL_PTS + SEP_DOT + chargesText(), 1.4);
   sfx("land");
   noise(0.32, 1500, 0.4, "bandpass");
   if (n) sawGore(n);
@@ -263,14 +259,13 @@ function sawScore(n) {
   // At 10 or more: kills from two-player runs award on the next one.
   if (STAT.sawk < 10 || GOT.robo || typeof unlock !== "function") return;
   unlock("robo");
-  if (GOT.robo && typeof robotNews === "function") robotNews();
+  if (GOT.robo) robotNews();
 }
 
 function goreCols(n) {
-  const robot = typeof robotOf === "function" && !!robotOf(n);
-  if (robot) return METAL;
-  const look = typeof npcLook === "function" ? npcLook(n) : null;
-  return look ? REDS.concat(REDS, [look.jacket[1] || REDS[0], look.skin]) : REDS;
+  if (robotOf(n)) return METAL;
+  const look = npcLook(n);
+  return REDS.concat(REDS, [look.jacket[1] || REDS[0], look.skin]);
 }
 
 function sawGore(n) {
