@@ -42,7 +42,7 @@ test('Professional: a rumble past 1,430 m, then the avalanche past 1,500 m above
   const [av, y, H, VF] = g.run('[s.av, s.y, H, VF]');
   assert.ok(Math.abs(av.y - (y - H * Math.max(0.3, VF) - 70)) < 4, 'front ' + av.y + ' skier ' + y);
   assert.equal(g.said('say').filter((m) => m === 'Avalanche! Run! (F = fast)').length, 1);
-  assert.equal(g.said('sfx').filter((x) => x === 'rumble').length, 1, 'the rumble came once');
+  assert.equal(g.said('say').filter((m) => m === 'You hear a distant rumble...').length, 1, 'the warning came once');
 
   const normal = skiGame();
   normal.run('s.x = -3000; s.y = 1600 * 6; s.v = 200');
