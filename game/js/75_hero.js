@@ -111,9 +111,10 @@ function heroGear() {
   return { ski: ski || SKI0, scarf, head, hat, beer: WP === "beer" };
 }
 
+// Under the Smooth style the drawn heading is the smoothed one.
 function heroHeading() {
   if (SMOOTH && typeof s.head === "number") return s.head;
-  return typeof dAng === "function" ? dAng(s.dir) || 0 : 0;
+  return dAng(s.dir || 0);
 }
 
 const clampN = (v, a, b) => Math.max(a, Math.min(b, v));
@@ -441,8 +442,12 @@ function heroUpright(x, y) {
 }
 
 function trickP(tr) {
-  const p = tr.p !== undefined ? tr.p : tr.prog;
-  return clampN(typeof p === "number" ? p : 0, 0, 1);
+  return clampN(typeof tr.p === "number" ? tr.p : 0, 0, 1);
+}
+
+// The trick as drawn: a Kickflip is drawn as the trick it stands for.
+function trickKind(tr) {
+  return tr.kind || tr.name;
 }
 
 // The current player's hero in the pose of his run state.
@@ -455,7 +460,8 @@ function skier(x, y) {
   const z = Math.round(s.z || 0);
   if (z > 0) R(x - 3, y, 7, 1, C.trail);
   const fy = y - Math.max(0, z);
-  if (s.trick && typeof s.trick === "object" && s.trick.name) trickPose(x, fy, s.trick);
+  if (s.trick && typeof s.trick === "object" && trickKind(s.trick)) trickPose(x, fy, s.trick);
+  else if (s.eatT > 0.35) eatingPose(x, fy);
   else heroUpright(x, fy);
 }
 
@@ -468,24 +474,25 @@ const TRICK_TURN = {
 function trickPose(x, y, tr) {
   const p = trickP(tr);
   const g = heroGear();
-  if (tr.name === "Superman") {
+  const name = trickKind(tr);
+  if (name === "Superman") {
     supermanPose(x, y, g);
     return;
   }
-  if (tr.name === "Criss Cross Applesauce" || tr.name === "Kickflip") {
+  if (name === "Criss Cross Applesauce" || name === "Kickflip") {
     crissCross(x, y, p, g);
     return;
   }
-  const tt = TRICK_TURN[tr.name] || [0, 0];
+  const tt = TRICK_TURN[name] || [0, 0];
   const rot = tt[0] * Math.PI * p;
   let sq = 1;
   if (tt[1]) {
     const c = Math.cos(tt[1] * Math.PI * p);
-    const min = tr.name === "Corkscrew" ? 0.3 : 0.15;
+    const min = name === "Corkscrew" ? 0.3 : 0.15;
     sq = (c < 0 ? -1 : 1) * Math.max(min, Math.abs(c));
   }
   turned(x, y - 7, rot, sq, () => {
-    if (tr.name === "Cannonball") ballPose(0, 0, g, true);
+    if (name === "Cannonball") ballPose(0, 0, g, true);
     else ombelStand(0, 7, 0, 1, g.scarf, g.ski, 1, g.hat);
   });
 }
@@ -674,6 +681,31 @@ function seaSink(x, y, t, g) {
   }
 }
 
+// Eating at the picnic table: a sandwich (a cake slice on the birthday)
+// raised to the mouth once every 1.6 s; five bites, a second one at 15 s.
+function eatingPose(x, y) {
+  heroStill(x, y);
+  const e = s.eaten || 0;
+  const t = e < 8 ? e : e >= 15 && e < 23 ? e - 15 : -1;
+  if (t < 0) return;
+  const bites = Math.floor(t / 1.6);
+  const w = Math.round(7 * (1 - bites / 5));
+  if (w <= 0) return;
+  const ph = t % 1.6;
+  const up = ph < 0.4 ? ph / 0.4 : ph < 1.2 ? 1 : 1 - (ph - 1.2) / 0.4;
+  const sy = Math.round(y - 6 - 4 * up);
+  const sx = x - 3;
+  if (isBirthday()) {
+    R(sx, sy, w, 1, "#fff4e0");
+    R(sx, sy + 1, w, 1, "#6a3a1c");
+    R(sx, sy + 2, w, 1, "#d89a4a");
+    return;
+  }
+  const rows = ["#f0c878", "#5aa84a", "#d9533a", "#e0b66a"];
+  rows.forEach((c, i) => R(sx, sy + i, w, 1, c));
+  R(sx + w - 1, sy, 1, 4, "#a47a3a");
+}
+
 function drawSaw(x, y, running, side) {
   const t = s.anim || 0;
   const shake = running && Math.floor(t * 40) % 2 === 1 ? 1 : 0;
@@ -697,14 +729,15 @@ function drawSaw(x, y, running, side) {
 // Where fire breath starts, from the player's position.
 function mouthOff(sn) {
   const tr = s.trick;
-  if (!tr || typeof tr !== "object" || !tr.name) {
+  const name = tr && typeof tr === "object" ? trickKind(tr) : "";
+  if (!name) {
     return [Math.round(1.5 * sn) + Math.round(2 * sn) - 1, -7 - 3 * Math.abs(sn) - (sn === 0 ? 2 : 0)];
   }
   let px = Math.round(1.5 * sn);
   let py = -2;
-  if (tr.name === "Cannonball") [px, py] = [0, 2];
-  if (tr.name === "Superman") [px, py] = [11, 0.5];
-  const tt = TRICK_TURN[tr.name] || [0, 0];
+  if (name === "Cannonball") [px, py] = [0, 2];
+  if (name === "Superman") [px, py] = [11, 0.5];
+  const tt = TRICK_TURN[name] || [0, 0];
   const p = trickP(tr);
   const rot = tt[0] * Math.PI * p;
   const sq = tt[1] ? Math.cos(tt[1] * Math.PI * p) : 1;
