@@ -12,6 +12,14 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+// Other benchmarks build this runner with their own page script and call.
+#ifndef BENCH_SCRIPT
+#define BENCH_SCRIPT "/bench/world/world_bench.js"
+#endif
+#ifndef BENCH_CALL
+#define BENCH_CALL "worldBench()"
+#endif
+
 namespace {
 
 std::string read_file(const std::string& path) {
@@ -86,7 +94,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string code =
-        read_file(std::string(KEZO_SOURCE_DIR) + "/bench/world/world_bench.js") + "\nworldBench()";
+        read_file(std::string(KEZO_SOURCE_DIR) + BENCH_SCRIPT) + "\n" + BENCH_CALL;
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_register_uri_scheme(context, "vessa", &serve_content, nullptr, nullptr);
     for (int i = 0; i < runs; i++) {

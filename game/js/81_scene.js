@@ -282,10 +282,11 @@ function otherItem(camX, camY, add) {
   if (o.mode !== "play" && o.mode !== "crashing" && o.mode !== "over") return;
   const [x, y] = vp(o.x, o.y, camX, camY);
   if (x < -6 || x > W + 6 || y < -14 || y > H + 30) return;
-  add(o.y, () => drawOther(x, y));
+  add(o.y, () => drawOther(x, y, camX, camY));
 }
 
-function drawOther(x, y) {
+// Drawn with the other player's record, fire button, gear and palette.
+function drawOther(x, y, camX, camY) {
   const mine = CAT;
   withP(1 - cp, () => {
     CAT = catOf(CHAR);
@@ -294,6 +295,8 @@ function drawOther(x, y) {
       else {
         cur.globalAlpha = 0.7;
         skier(x, y);
+        if (s.mode !== "play" && typeof drawFx === "function") drawFx(camX, camY);
+        if (typeof drawFlames === "function") drawFlames(camX, camY);
       }
     } finally {
       cur.globalAlpha = 1;
