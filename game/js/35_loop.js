@@ -11,8 +11,8 @@ function frame(n) {
   try {
     padPoll();
     if (!PAUSED) stepAll(dt);
-    if (typeof auroraSnd === "function") auroraSnd(dt);
-    if (typeof musElSync === "function") musElSync();
+    auroraSnd(dt);
+    musElSync();
     if (typeof draw === "function") draw();
     if (typeof hud === "function") hud(dt);
   } catch (e) {
@@ -45,5 +45,5 @@ function stepOne(dt, main) {
   if (main && typeof thunderStep === "function") thunderStep(dt);
   if (typeof rainStep === "function") rainStep(dt);
   if (typeof birdStep === "function") birdStep(dt);
-  if (main && typeof audioTick === "function") audioTick(dt);
+  if (main) audioTick(dt);
 }

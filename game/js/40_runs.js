@@ -10,8 +10,8 @@ function start() {
   loadProfile(name);
   nameShown();
 
-  if (typeof initAudio === "function") initAudio();
-  if (typeof startMusic === "function") startMusic();
+  initAudio();
+  startMusic();
   upHeld = false;
   upT = 0;
   const carry = DROP_FRAGS ? 0 : rec(0).gren | 0;
@@ -98,7 +98,7 @@ function restartP(i) {
   });
   showWorldLabel(i);
   showEl("wp" + (i + 1), false);
-  if (typeof initAudio === "function") initAudio();
+  initAudio();
   audioResume();
 }
 

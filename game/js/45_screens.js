@@ -55,11 +55,11 @@ function startTexts() {
 }
 
 function audioSuspend() {
-  if (typeof AC !== "undefined" && AC && AC.state === "running") AC.suspend().catch(() => {});
+  if (AC && AC.state === "running") AC.suspend().catch(() => {});
 }
 
 function audioResume() {
-  if (typeof AC !== "undefined" && AC && AC.state === "suspended") AC.resume().catch(() => {});
+  if (AC && AC.state === "suspended") AC.resume().catch(() => {});
 }
 
 function showSettings(paused) {
@@ -164,7 +164,7 @@ function endRuns() {
     PAUSED = false;
     audioResume();
   }
-  if (typeof stopMusic === "function") stopMusic();
+  stopMusic();
   firing = false;
   upHeld = false;
   PL = [fresh(), fresh()];

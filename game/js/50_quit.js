@@ -34,14 +34,12 @@ function quitClick(btn) {
 
 function stopSound() {
   try {
-    if (typeof AC !== "undefined" && AC && AC.state !== "closed") AC.close().catch(() => {});
+    if (AC && AC.state !== "closed") AC.close().catch(() => {});
   } catch (e) {
     // nothing more to stop
   }
   try {
-    if (typeof TR !== "undefined" && TR) {
-      for (const k of Object.keys(TR)) for (const a of TR[k].els || []) a.pause();
-    }
+    for (const k of Object.keys(TR)) for (const a of TR[k].els || []) a.pause();
   } catch (e) {
     // nothing more to stop
   }

@@ -56,7 +56,7 @@ function hop() {
   if (s.mode !== "play" || s.crash || s.lift || !onSnow()) return;
   s.vz = 64;
   s.hops = (s.hops || 0) + 1;
-  if (typeof sfx === "function") sfx("hop");
+  sfx("hop");
 }
 
 // A tap hops on release; a hold longer than UP_HOLD climbs (in update).
@@ -184,7 +184,7 @@ function climbStep(dt) {
   }
   if (onSnow() && !s.trick) {
     s.vz = 34;
-    if (typeof sfx === "function") sfx("hop");
+    sfx("hop");
   }
 }
 
@@ -319,7 +319,7 @@ function avalancheStart(dt) {
     } else if (m > 1430 && !s.rumbled) {
       s.rumbled = 1;
       if (typeof say === "function") say("You hear a distant rumble...", 2.5);
-      if (typeof sfx === "function") sfx("rumble");
+      sfx("rumble");
     }
   }
   if (s.av && typeof avStep === "function") avStep(dt);

@@ -83,13 +83,13 @@ function bumpCheck(o, px, py) {
   s.bump = o.k;
   if (ramp) {
     s.vz = 95 + 0.4 * s.v;
-    if (typeof sfx === "function") sfx("jump");
+    sfx("jump");
     startTrick();
     if (typeof unlock === "function") unlock("air");
     return;
   }
   s.vz = 45;
-  if (typeof sfx === "function") sfx("bump");
+  sfx("bump");
   s.bumps = (s.bumps || 0) + 1;
   if (s.bumps < 25) return;
   // The rabbit pops out of the mogul the first time the model is earned.
@@ -150,7 +150,7 @@ function nearMissCheck(o, dx, dy) {
 }
 
 function crash(kind) {
-  if (typeof sfx === "function") sfx("crash");
+  sfx("crash");
   if (typeof unlock === "function") unlock("ouch");
   if (NP === 1) crashCount(kind);
   const h = dAng(s.dir);
@@ -262,13 +262,13 @@ function bodyStep(cr, dt) {
     if (cr.splash) return;
     cr.splash = true;
     splash(cr.parts);
-    if (typeof sfx === "function") sfx("land");
+    sfx("land");
     return;
   }
   if (cr.vh < -35) {
     cr.vh = -cr.vh * 0.45;
     burst(cr.parts, 6, 0.6, s.x, s.y);
-    if (typeof sfx === "function") sfx("land");
+    sfx("land");
   } else cr.vh = 0;
 }
 

@@ -15,7 +15,7 @@ function photoName(d) {
 function takePhoto() {
   try {
     CAM_FLASH = performance.now();
-    if (typeof sfx === "function") sfx("pick");
+    sfx("pick");
     const c = document.getElementById("c");
     const k = Math.max(1, Math.round(1800 / c.width));
     const o = document.createElement("canvas");

@@ -32,8 +32,8 @@ function pressBack(id) {
 }
 
 function ctlMute() {
-  if (typeof initAudio === "function") initAudio();
-  if (typeof setMute === "function") setMute(!(typeof muted !== "undefined" && muted));
+  initAudio();
+  setMute(!muted);
 }
 
 function ctlFast() {

@@ -11,9 +11,14 @@ const ROOT = path.resolve(__dirname, '../../..');
 const FONT = 'fonts/PressStart2P-Regular.ttf';
 const FONT_FALLBACK = path.join(ROOT, 'node_modules/@expo-google-fonts/press-start-2p/400Regular/PressStart2P_400Regular.ttf');
 
-const TYPES = { '.html': 'text/html', '.ttf': 'application/font-sfnt', '.png': 'image/png', '.js': 'text/javascript' };
+const TYPES = {
+  '.html': 'text/html', '.ttf': 'application/font-sfnt', '.png': 'image/png', '.js': 'text/javascript',
+  '.wav': 'audio/x-wav', '.ogg': 'audio/ogg',
+};
+const MUSIC = ['fresh_powder_loop_3min.wav', 'fresh_powder_avalanche.wav', 'fresh_powder_loop_3min.ogg'];
 
-// The pages as the content folder holds them: dist/ as is, game.html assembled.
+// The pages as the content folder holds them: dist/ as is, game.html
+// assembled, and the music the build rendered (when there is a build).
 function contentFiles() {
   const files = new Map();
   const dist = path.join(ROOT, 'dist');
@@ -26,7 +31,12 @@ function contentFiles() {
   };
   walk(dist);
   if (!files.has('/' + FONT) && fs.existsSync(FONT_FALLBACK)) files.set('/' + FONT, () => fs.readFileSync(FONT_FALLBACK));
-  const built = process.env.KEZO_BUILD_DIR && path.join(process.env.KEZO_BUILD_DIR, 'content', 'game.html');
+  const content = process.env.KEZO_BUILD_DIR && path.join(process.env.KEZO_BUILD_DIR, 'content');
+  const built = content && path.join(content, 'game.html');
+  for (const m of content ? MUSIC : []) {
+    const p = path.join(content, m);
+    if (fs.existsSync(p)) files.set('/' + m, () => fs.readFileSync(p));
+  }
   files.set('/game.html', () => {
     if (built && fs.existsSync(built)) return fs.readFileSync(built);
     const r = assemblePage(path.join(ROOT, 'game'));

@@ -6,6 +6,7 @@ const path = require('path');
 const vm = require('vm');
 const { JSDOM } = require('jsdom');
 const { assemblePage } = require('../../../tools/game/assemble.js');
+const webAudio = require('./web_audio.js');
 
 const ROOT = path.resolve(__dirname, '../../..');
 const GAME_DIR = path.join(ROOT, 'game');
@@ -136,6 +137,14 @@ function loadGame(opts = {}) {
   // A page cannot close a window it did not open; jsdom would tear it down.
   const closes = [];
   win.close = () => { closes.push('close'); };
+  // opts.audio: true or the stand-in's options (web_audio.js); the page then
+  // counts as visible unless audio.hidden is set.
+  let audio = null;
+  if (opts.audio) {
+    audio = webAudio.install(win, clock, opts.audio === true ? {} : opts.audio);
+    audio.hidden = false;
+    Object.defineProperty(win.document, 'hidden', { configurable: true, get: () => audio.hidden });
+  }
   if (opts.before) opts.before(win);
 
   const context = dom.getInternalVMContext();
@@ -174,7 +183,7 @@ function loadGame(opts = {}) {
     return list.length;
   }
 
-  return { win, doc: win.document, closes, store, storage, clock, advance, frame, raf, run, logs, dom };
+  return { win, doc: win.document, closes, store, storage, clock, advance, frame, raf, run, logs, dom, audio };
 }
 
 // The game's own keys and the shell's zoom key; anything else is a stray.
