@@ -12,12 +12,13 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-// Other benchmarks build this runner with their own page script and call.
+// Other benchmarks build this runner with their own page script and the
+// name of the function that script defines.
 #ifndef BENCH_SCRIPT
 #define BENCH_SCRIPT "/bench/world/world_bench.js"
 #endif
-#ifndef BENCH_CALL
-#define BENCH_CALL "worldBench()"
+#ifndef BENCH_FN
+#define BENCH_FN "worldBench"
 #endif
 
 namespace {
@@ -94,7 +95,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string code =
-        read_file(std::string(KEZO_SOURCE_DIR) + BENCH_SCRIPT) + "\n" + BENCH_CALL;
+        read_file(std::string(KEZO_SOURCE_DIR) + BENCH_SCRIPT) + "\n" + BENCH_FN + "()";
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
     webkit_web_context_register_uri_scheme(context, "vessa", &serve_content, nullptr, nullptr);
     for (int i = 0; i < runs; i++) {

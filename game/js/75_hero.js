@@ -88,28 +88,26 @@ function wingRects() {
   return out;
 }
 
-// An accessory as drawn: id and two colours, from whatever the gear code gives.
-function gearItem(v) {
+// An accessory as drawn: id and two colours. The gear code gives the worn
+// item's colours, [c0, c1], for the id worn in that slot.
+function gearItem(v, id) {
   if (!v || v === "none") return null;
+  if (Array.isArray(v)) return id && id !== "none" ? { id, c0: v[0], c1: v[1] } : null;
   if (typeof v === "string") return { id: v, c0: (GEAR_COLS[v] || [])[0], c1: (GEAR_COLS[v] || [])[1] };
-  const id = v.id || v.k;
-  if (!id || id === "none") return null;
-  const cols = Array.isArray(v.c) ? v.c : Array.isArray(v.cols) ? v.cols : [];
-  const own = GEAR_COLS[id] || [];
-  return { id, c0: v.c0 || cols[0] || own[0], c1: v.c1 || cols[1] || own[1] };
+  if (!v.id || v.id === "none") return null;
+  const cols = Array.isArray(v.c) ? v.c : [];
+  return { id: v.id, c0: v.c0 || cols[0], c1: v.c1 || cols[1] };
 }
 
 // What the swapped-in player wears, as drawn.
 function heroGear() {
   const ski = typeof skiCol === "function" ? skiCol() : SKI0;
-  const scarf = typeof scarfCol === "function" ? gearItem(scarfCol()) : null;
-  const head = typeof hxCol === "function" ? gearItem(hxCol()) : null;
-  const h = typeof hatOn === "function" ? hatOn() : "none";
-  const hat = typeof h === "string" ? h : h ? HAT : "none";
-  return { ski: ski || SKI0, scarf, head, hat, beer: WP === "beer" };
+  const scarf = typeof scarfCol === "function" ? gearItem(scarfCol(), SCARF) : null;
+  const head = typeof hxCol === "function" ? gearItem(hxCol(), HATX) : null;
+  const hat = typeof hatOn === "function" ? hatOn() : "none";
+  return { ski: ski || SKI0, scarf, head, hat: hat || "none", beer: WP === "beer" };
 }
 
-// Under the Smooth style the drawn heading is the smoothed one.
 function heroHeading() {
   if (SMOOTH && typeof s.head === "number") return s.head;
   return dAng(s.dir || 0);
@@ -406,7 +404,7 @@ function hatX(hat, ax, ay, aw, ms) {
 function ombelStand(x, y, vx, vy, scarf, ski, live, hat) {
   const bx = Math.round(x + 1.5 * vx);
   const g = heroGear();
-  const item = gearItem(scarf);
+  const item = gearItem(scarf, SCARF);
   const ms = nowMs();
   const fire = fireState(g.head);
   const flip = vx > 0.05;
@@ -616,7 +614,7 @@ function crashPose(x, y, cr) {
 
 function drawLying(x, y, scarf, hat, stars) {
   const g = heroGear();
-  g.scarf = gearItem(scarf);
+  g.scarf = gearItem(scarf, SCARF);
   g.hat = hat;
   L(x - 9, y - 1, x - 6, y - 2, TAILC);
   R(x - 5, y - 5, 9, 5, BODY);

@@ -230,3 +230,20 @@ test('a tree at the player\'s y is painted before him; one unit lower, after him
   g.run('ORDER = []; s.cut = {}; s.y = BCH0 + 20; s.pobs = [{ t: 4, x: 0, y: BCH0 + 25, k: "r" }]; drawOne()');
   assert.deepEqual(J(g.run('ORDER')), ['p']);
 });
+
+test('what is worn reaches the drawing: the gear code\'s colours for the id in each slot', () => {
+  const g = game();
+  // The gear code gives colours only; the slot's id says which item they belong to.
+  g.run('SCARF = "redbelt"; HATX = "kippah"; globalThis.scarfCol = () => ["#c8281f", "#f07a6a"];'
+    + ' globalThis.hxCol = () => ["#1b3f9c", "#f2f2f4"]; globalThis.hatOn = () => "none"; globalThis.skiCol = () => "#2fa84f"');
+  assert.deepEqual(J(g.run('heroGear()')), {
+    ski: '#2fa84f', scarf: { id: 'redbelt', c0: '#c8281f', c1: '#f07a6a' },
+    head: { id: 'kippah', c0: '#1b3f9c', c1: '#f2f2f4' }, hat: 'none', beer: false,
+  });
+  const got = fills(g, 'const k = heroGear(); ombelStand(50, 60, 0, 1, k.scarf, k.ski, 0, k.hat)');
+  const at = (x, y) => got.filter((f) => f[1] <= x && x < f[1] + f[3] && f[2] <= y && y < f[2] + f[4]).map((f) => f[0]).pop();
+  // The belt at the waist with its buckle, the kippah on the head, green skis.
+  assert.deepEqual([at(47, 54), at(49, 54), at(50, 45), at(48, 64)], ['#c8281f', '#f07a6a', '#6f9bf0', '#2fa84f']);
+  g.run('globalThis.scarfCol = () => null');
+  assert.equal(g.run('heroGear().scarf'), null);
+});
