@@ -40,6 +40,26 @@ WebKitWebView* game_view() {
     return ready ? view.get() : nullptr;
 }
 
+// The window is on screen and the page has taken its size, so the places
+// the page reports are where the snapshot shows them.
+bool shown_at_size(WebKitWebView* view) {
+    return wait_until(
+        [&] {
+            std::optional<vessa::WindowHandle> window = g_app->window("kezo");
+            if (!window || !window->is_visible().value_or(false) ||
+                !gtk_widget_get_mapped(GTK_WIDGET(view))) {
+                return false;
+            }
+            int w = gtk_widget_get_allocated_width(GTK_WIDGET(view));
+            int h = gtk_widget_get_allocated_height(GTK_WIDGET(view));
+            std::optional<std::string> page =
+                page_json(view, "return [innerWidth, innerHeight, document.visibilityState];");
+            return w > 100 && page &&
+                   json::parse(*page) == json::array({w, h, "visible"});
+        },
+        20000);
+}
+
 struct Snapshot {
     cairo_surface_t* surface = nullptr;
     Snapshot() = default;
@@ -118,7 +138,7 @@ json place_players(WebKitWebView* view) {
         PAUSED = true;
         for (const [i, dx] of [[0, -60], [1, -40]]) {
             const r = rec(i);
-            Object.assign(r, { mode: 'play', x: laneG(5000) + dx, y: 5000 + 20 * i, v: 0, trick: null, z: 0 });
+            Object.assign(r, { mode: 'play', x: laneG(5000) + dx, y: 5000 + 20 * i, v: 0, trick: null, z: 0, dir: 0, head: 0, ptr: null });
         }
         document.querySelectorAll('body > *:not(canvas)').forEach((e) => { e.style.visibility = 'hidden'; });
         await new Promise((done) => requestAnimationFrame(() => requestAnimationFrame(done)));
@@ -144,6 +164,7 @@ void start_run(WebKitWebView* view) {
 TEST(Scene, OnePlayerThenSplitViewAreDrawnInTheWindow) {
     WebKitWebView* view = game_view();
     ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(shown_at_size(view)) << "the window was not shown at its size";
     start_run(view);
 
     json one = place_players(view);

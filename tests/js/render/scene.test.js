@@ -247,3 +247,36 @@ test('what is worn reaches the drawing: the gear code\'s colours for the id in e
   g.run('globalThis.scarfCol = () => null');
   assert.equal(g.run('heroGear().scarf'), null);
 });
+
+test('the lift: every chair in view is drawn, empty ones too; riders only where the seed seats one', () => {
+  const g = game();
+  g.run('s.mode = "play"; s.anim = 12.5; s.x = liftX(2000); s.y = 2000; W = 400; H = 260;'
+    + ' var T_CHAIRS = []; var T_RIDERS = []; blit = (e, x, y) => T_CHAIRS.push([x, y]); riderDraw = (r, x, y) => T_RIDERS.push([x, y])');
+  const camX = g.run('Math.round(s.x) - 200');
+  const camY = g.run('Math.round(s.y) - 78');
+  g.run(`drawLiftCables(${camX}, ${camY})`);
+  const want = J(g.run(`(() => { const out = []; for (let i = 0; i < chairCount(); i++) { const c = chairAt(i, s.anim);`
+    + ` const x = Math.round(c.x) - ${camX}; const y = Math.round(c.y - 6) - ${camY};`
+    + ` if (x >= -14 && x <= W + 14 && y >= -26 && y <= H + 26) out.push([x, y, riderOn(c.seed)]); } return out; })()`));
+  assert.ok(want.length >= 4 && want.some((c) => !c[2]), 'chairs in view: ' + want.length);
+  assert.deepEqual(J(g.run('T_CHAIRS')), want.map((c) => [c[0], c[1]]));
+  assert.deepEqual(J(g.run('T_RIDERS')), want.filter((c) => c[2]).map((c) => [c[0], c[1]]));
+  // Riding up, his own chair is left out.
+  const own = g.run(`(() => { for (let i = 0; i < chairCount(); i++) { const c = chairAt(i, s.anim);`
+    + ` if (c.up && Math.abs(c.y - s.y) < 100) return i; } return -1; })()`);
+  assert.ok(own >= 0);
+  g.run(`T_CHAIRS = []; s.lift = { i: ${own} }; drawLiftCables(${camX}, ${camY})`);
+  assert.equal(J(g.run('T_CHAIRS')).length, want.length - 1);
+});
+
+test('split view: canvas 1 lands at FWD - W units, both unscaled; an odd FWD overlaps the views by one column', () => {
+  const g = game();
+  Object.defineProperty(g.win, 'innerWidth', { configurable: true, value: 1203 });
+  twoPlayers(g);
+  assert.deepEqual(J(g.run('[FWD, W, U]')), [401, 201, 3]);
+  const log = g.doc.getElementById('c').getContext('2d').log;
+  log.length = 0;
+  g.frame();
+  const stamps = log.filter((e) => e[0] === 'drawImage');
+  assert.deepEqual(stamps.slice(-2), [['drawImage', 0, 0], ['drawImage', 200 * 3, 0]]);
+});
