@@ -5,6 +5,7 @@
 #include <gtk/gtk.h>
 
 #include "app/invoke/download_state.h"
+#include "app/invoke/engine_download.h"
 #include "app/window/life_cycle.h"
 #include "app/window/window_builder.h"
 #include "lib/color_scheme.h"
@@ -38,6 +39,8 @@ Status setup_app(vessa::App& app, SetupContext context) {
     app.manage(windows);
 
     repair_dark_gtk_theme(gtk_settings_get_default());
+    // Only the first instance gets here, so no download of a live run is touched.
+    remove_stale_engine_downloads(context.kezo_config.download_dir);
 
     Result<vessa::WindowHandle> main_window =
         open_configured_window(app, context.kezo_config, context.app_config, kMainWindowLabel);

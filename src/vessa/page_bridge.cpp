@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "vessa/page_bridge_scripts.h"
+#include "vessa/page_call.h"
 
 namespace vessa {
 
@@ -98,25 +99,38 @@ void receive_call(WebKitUserContentManager* manager, JSCValue* message,
     ReplyRef reply = retain_reply(raw_reply);
     GObjectPtr<JSCContext> context = GObjectPtr<JSCContext>::retain(jsc_value_get_context(message));
 
+    // The envelope holds two strings and the call, escaped: twice its size at most.
+    std::string refusal = "malformed command call";
     nlohmann::json envelope_in;
     if (jsc_value_is_string(message)) {
-        gchar* text = jsc_value_to_string(message);
-        envelope_in = nlohmann::json::parse(text, nullptr, false);
-        g_free(text);
+        g_autofree gchar* text = jsc_value_to_string(message);
+        std::string_view view(text);
+        if (view.size() > 2 * kMaxCallBytes + 1024) {
+            refusal = call_too_large_text();
+        } else {
+            envelope_in = nlohmann::json::parse(view, nullptr, false);
+        }
     }
     nlohmann::json call;
     std::shared_ptr<BridgeState> state;
     if (envelope_in.is_object() && envelope_in.contains("key") && envelope_in["key"].is_string() &&
         envelope_in.contains("call") && envelope_in["call"].is_string()) {
-        call = nlohmann::json::parse(envelope_in["call"].get<std::string>(), nullptr, false);
+        kezo::Result<nlohmann::json> parsed =
+            parse_page_call(envelope_in["call"].get_ref<const std::string&>());
+        if (parsed) {
+            call = std::move(parsed).value();
+        } else {
+            refusal = parsed.error();
+        }
         auto found = bridges_by_key().find(envelope_in["key"].get<std::string>());
         if (found != bridges_by_key().end()) {
             state = found->second.lock();
         }
     }
+    // Without a readable id the private world answers under the id it read.
     if (!call.is_object() || !call.contains("id") || !call["id"].is_number_integer() ||
         !call.contains("cmd") || !call["cmd"].is_string()) {
-        answer_now(reply, context.get(), envelope(nullptr, false, "malformed command call"));
+        answer_now(reply, context.get(), envelope(nullptr, false, refusal));
         return;
     }
     if (!state) {

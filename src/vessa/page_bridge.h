@@ -30,7 +30,11 @@ struct PageBridgeConfig {
 // The native message handler lives in a script world of its own with an
 // unguessable name, reached only by a top-frame script in that world; the
 // page's `invoke` talks to it through the shared DOM with JSON text in custom
-// events. Subframes get neither, so nothing in them can call native code.
+// events. Subframes get neither, so nothing in them can call native code of
+// their own. A same-origin subframe can still call the top frame's object
+// through `window.top`: by the web platform such a frame is the page itself
+// and has its trust, so its calls are the top page's. Cross-origin and
+// sandboxed frames cannot reach it.
 // A page opened by another page runs its opener's scripts and posts to its
 // opener's manager, so the manager does not say who called: at every
 // committed load the native side hands the web view's own key (and window

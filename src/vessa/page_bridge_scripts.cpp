@@ -1,5 +1,7 @@
 #include "vessa/page_bridge_scripts.h"
 
+#include "vessa/page_call.h"
+
 #include <string_view>
 
 #include <nlohmann/json.hpp>
@@ -21,34 +23,40 @@ constexpr std::string_view PAGE_SCRIPT = R"js((function () {
   // the window that really holds the page before any call goes out.
   var label = @LABEL@;
   var doc = document;
-  var dispatch = EventTarget.prototype.dispatchEvent;
-  var listen = EventTarget.prototype.addEventListener;
+  // Everything the page could replace later is taken now and called only
+  // through bound functions: a replaced `detail` getter or `Function.prototype.call`
+  // would see our events, learn their private name and forge answers.
+  var uncurry = Function.prototype.bind.bind(Function.prototype.call);
+  var dispatch = uncurry(EventTarget.prototype.dispatchEvent);
+  var listen = uncurry(EventTarget.prototype.addEventListener);
+  var detailOf = uncurry(Object.getOwnPropertyDescriptor(CustomEvent.prototype, "detail").get);
   var Custom = CustomEvent;
   var stringify = JSON.stringify;
   var parse = JSON.parse;
   var PromiseCtor = Promise;
   var pending = new Map();
-  var mapGet = Map.prototype.get;
-  var mapSet = Map.prototype.set;
-  var mapDelete = Map.prototype.delete;
-  var push = Array.prototype.push;
+  var mapGet = uncurry(Map.prototype.get);
+  var mapSet = uncurry(Map.prototype.set);
+  var mapDelete = uncurry(Map.prototype.delete);
+  var push = uncurry(Array.prototype.push);
   var queue = [];
   var ready = false;
   var next = 0;
 
   function send(text) {
     if (!ready) {
-      push.call(queue, text);
+      push(queue, text);
       return;
     }
-    dispatch.call(doc, new Custom(CALL, { detail: text }));
+    dispatch(doc, new Custom(CALL, { detail: text }));
   }
-  listen.call(doc, CALL + ":ready", function (event) {
+  listen(doc, CALL + ":ready", function (event) {
     if (ready) {
       return;
     }
-    if (typeof event.detail === "string") {
-      label = event.detail;
+    var given = detailOf(event);
+    if (typeof given === "string") {
+      label = given;
     }
     ready = true;
     var waiting = queue;
@@ -57,21 +65,21 @@ constexpr std::string_view PAGE_SCRIPT = R"js((function () {
       send(waiting[i]);
     }
   });
-  listen.call(doc, CALL + ":answer", function (event) {
+  listen(doc, CALL + ":answer", function (event) {
     var answer;
     try {
-      answer = parse(event.detail);
+      answer = parse(detailOf(event));
     } catch (e) {
       return;
     }
     if (!answer || typeof answer.id !== "number") {
       return;
     }
-    var entry = mapGet.call(pending, answer.id);
+    var entry = mapGet(pending, answer.id);
     if (!entry) {
       return;
     }
-    mapDelete.call(pending, answer.id);
+    mapDelete(pending, answer.id);
     if (answer.ok === true) {
       entry.resolve(answer.value);
     } else {
@@ -85,12 +93,15 @@ constexpr std::string_view PAGE_SCRIPT = R"js((function () {
       var id = ++next;
       var text;
       try {
-        text = stringify({ id: id, cmd: String(cmd), args: args === undefined ? {} : args });
+        // Built by hand so that the id always leads, whatever toJSON the page defines.
+        var argsText = stringify(args === undefined ? {} : args);
+        text = "{\"id\":" + id + ",\"cmd\":" + stringify(String(cmd)) +
+            (argsText === undefined ? "" : ",\"args\":" + argsText) + "}";
       } catch (e) {
         reject(String(e && e.message ? e.message : e));
         return;
       }
-      mapSet.call(pending, id, { resolve: resolve, reject: reject });
+      mapSet(pending, id, { resolve: resolve, reject: reject });
       send(text);
     });
   }
@@ -108,7 +119,7 @@ constexpr std::string_view PAGE_SCRIPT = R"js((function () {
   Object.defineProperty(window, "__VESSA_INTERNALS__", {
     value: internals, writable: false, enumerable: false, configurable: false
   });
-  dispatch.call(doc, new Custom(CALL + ":ping"));
+  dispatch(doc, new Custom(CALL + ":ping"));
 })();
 )js";
 
@@ -141,26 +152,49 @@ constexpr std::string_view WORLD_SCRIPT = R"js((function () {
     label = givenLabel;
     announce();
   }
+  // The page's side writes every call as {"id":N,... first, so the id is known
+  // without parsing what may be too big or too deep to parse.
+  var CALL_ID = /^\{"id":([0-9]{1,15}),/;
+  var MAX_CALL = @MAX_CALL@;
+  function settle(id, ok, payload) {
+    var answer = { id: id, ok: ok };
+    answer[ok ? "value" : "error"] = payload;
+    emit(CALL + ":answer", JSON.stringify(answer));
+  }
+  // Whatever the native side answers, the call settles under its own id.
+  function relay(id, reply) {
+    var answer = null;
+    try {
+      answer = typeof reply === "string" ? JSON.parse(reply) : null;
+    } catch (e) {
+      answer = null;
+    }
+    if (!answer || typeof answer !== "object" || typeof answer.ok !== "boolean") {
+      settle(id, false, "invalid answer from the native side");
+    } else if (answer.id !== id) {
+      settle(id, answer.ok, answer.ok ? answer.value : answer.error);
+    } else {
+      emit(CALL + ":answer", reply);
+    }
+  }
   document.addEventListener(CALL, function (event) {
     var text = event.detail;
     if (typeof text !== "string" || key === null) {
       return;
     }
-    var id;
-    try {
-      id = JSON.parse(text).id;
-    } catch (e) {
+    var match = CALL_ID.exec(text);
+    if (!match) {
       return;
     }
-    if (typeof id !== "number") {
+    var id = Number(match[1]);
+    if (text.length > MAX_CALL) {
+      settle(id, false, @TOO_LARGE@);
       return;
     }
     handler.postMessage(JSON.stringify({ key: key, call: text })).then(function (reply) {
-      emit(CALL + ":answer", typeof reply === "string" ? reply
-          : JSON.stringify({ id: id, ok: false, error: "invalid answer from the native side" }));
+      relay(id, reply);
     }, function (error) {
-      emit(CALL + ":answer",
-           JSON.stringify({ id: id, ok: false, error: String(error && error.message || error) }));
+      settle(id, false, String(error && error.message || error));
     });
   });
   document.addEventListener(CALL + ":ping", announce);
@@ -203,7 +237,12 @@ std::string bridge_page_script(const BridgeNames& names) {
 }
 
 std::string bridge_world_script(const BridgeNames& names) {
-    return fill(fill(WORLD_SCRIPT, "@CALL@", names.call_event), "@HANDLER@", names.handler);
+    std::string script =
+        fill(fill(fill(WORLD_SCRIPT, "@CALL@", names.call_event), "@HANDLER@", names.handler),
+             "@TOO_LARGE@", call_too_large_text());
+    const std::string marker = "@MAX_CALL@";
+    script.replace(script.find(marker), marker.size(), std::to_string(kMaxCallBytes));
+    return script;
 }
 
 std::string bridge_key_script(const std::string& key, const std::string& label) {

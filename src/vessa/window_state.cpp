@@ -1,12 +1,20 @@
 #include "vessa/window_state.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <memory>
+#include <optional>
+#include <utility>
+#include <vector>
 
 #include <glib/gstdio.h>
 #include <nlohmann/json.hpp>
+
+#include "vessa/config_dir.h"
+#include "vessa/small_file.h"
 
 namespace vessa {
 
@@ -21,12 +29,33 @@ struct WindowStateKeeper {
     WindowStates states;
 };
 
-bool read_int(const json& object, const char* key, int& out) {
+// Far beyond any screen, yet far from wrapping when sizes and positions are added.
+constexpr std::int64_t kCoordinateLimit = 1 << 20;
+// A saved size smaller than this is not a window a user can work with.
+constexpr int kSmallestWidth = 200;
+constexpr int kSmallestHeight = 150;
+// How much of a restored window's top edge must lie on a monitor's work area
+// for the user to reach it and move it.
+constexpr int kReachableWidth = 100;
+constexpr int kReachableHeight = 50;
+constexpr std::size_t kStateFileLimit = 1024 * 1024;
+
+// Reads an integer member; one beyond the coordinate limit is named in `wild`.
+bool read_int(const json& object, const char* key, int& out, std::vector<std::string>& wild) {
     auto found = object.find(key);
     if (found == object.end() || !found->is_number_integer()) {
         return false;
     }
-    out = found->get<int>();
+    bool in_range =
+        found->is_number_unsigned()
+            ? found->get<std::uint64_t>() <= static_cast<std::uint64_t>(kCoordinateLimit)
+            : found->get<std::int64_t>() >= -kCoordinateLimit &&
+                  found->get<std::int64_t>() <= kCoordinateLimit;
+    if (!in_range) {
+        wild.push_back(key);
+        return false;
+    }
+    out = static_cast<int>(found->get<std::int64_t>());
     return true;
 }
 
@@ -68,30 +97,87 @@ void capture(GtkWindow* window, WindowGeometry& geometry, std::uint32_t flags) {
     }
 }
 
-// A remembered position is used only when it lies on a monitor that exists now.
-bool on_some_monitor(GtkWindow* window, int x, int y) {
+std::vector<GdkRectangle> work_areas(GtkWindow* window) {
+    std::vector<GdkRectangle> areas;
     GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window));
     int count = gdk_display_get_n_monitors(display);
     for (int i = 0; i < count; ++i) {
         GdkRectangle area;
-        gdk_monitor_get_geometry(gdk_display_get_monitor(display, i), &area);
-        if (x >= area.x && y >= area.y && x < area.x + area.width && y < area.y + area.height) {
-            return true;
-        }
+        gdk_monitor_get_workarea(gdk_display_get_monitor(display, i), &area);
+        areas.push_back(area);
     }
-    return false;
+    return areas;
 }
 
-void restore(GtkWindow* window, const WindowGeometry& geometry, std::uint32_t flags) {
+// A window at (x, y) of this width can be reached when enough of its top
+// edge lies on one monitor's work area.
+bool reachable_on(const GdkRectangle& area, int x, int y, int width) {
+    int left = std::max(x, area.x);
+    int right = std::min(x + width, area.x + area.width);
+    return right - left >= std::min(kReachableWidth, width) && y >= area.y &&
+           y <= area.y + area.height - kReachableHeight;
+}
+
+// The smallest size the window may take: its content's size request, and
+// never less than a usable window.
+std::pair<int, int> smallest_size(GtkWindow* window) {
+    int width = -1;
+    int height = -1;
+    if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(window))) {
+        gtk_widget_get_size_request(child, &width, &height);
+    }
+    return {std::max(width, kSmallestWidth), std::max(height, kSmallestHeight)};
+}
+
+bool fits(const GdkRectangle& area, int width, int height) {
+    return width <= area.width && height <= area.height;
+}
+
+void restore(GtkWindow* window, const std::string& label, const WindowGeometry& geometry,
+             std::uint32_t flags) {
     if ((flags & kStateDecorations)) {
         gtk_window_set_decorated(window, geometry.decorated ? TRUE : FALSE);
     }
+    std::vector<GdkRectangle> areas = work_areas(window);
+    // A size is taken when it is usable and fits on a monitor that exists now.
+    bool size_ok = false;
     if ((flags & kStateSize) && geometry.has_size) {
+        auto [least_width, least_height] = smallest_size(window);
+        size_ok = geometry.width >= least_width && geometry.height >= least_height &&
+                  std::any_of(areas.begin(), areas.end(), [&](const GdkRectangle& area) {
+                      return fits(area, geometry.width, geometry.height);
+                  });
+    }
+    if (size_ok) {
         gtk_window_resize(window, geometry.width, geometry.height);
     }
-    if ((flags & kStatePosition) && geometry.has_position &&
-        on_some_monitor(window, geometry.x, geometry.y)) {
+    // A place is taken when the window, at the size it will have, can be reached there.
+    int width = geometry.width;
+    if (!size_ok) {
+        gtk_window_get_default_size(window, &width, nullptr);
+    }
+    bool position_ok = false;
+    if ((flags & kStatePosition) && geometry.has_position) {
+        position_ok = std::any_of(areas.begin(), areas.end(), [&](const GdkRectangle& area) {
+            return reachable_on(area, geometry.x, geometry.y, std::max(width, kReachableWidth));
+        });
+    }
+    if (position_ok) {
         gtk_window_move(window, geometry.x, geometry.y);
+    }
+    std::string ignored;
+    if ((flags & kStateSize) && geometry.has_size && !size_ok) {
+        ignored = "size " + std::to_string(geometry.width) + "x" + std::to_string(geometry.height);
+    }
+    if ((flags & kStatePosition) && geometry.has_position && !position_ok) {
+        ignored += (ignored.empty() ? "" : " and ") + std::string("position ") +
+                   std::to_string(geometry.x) + "," + std::to_string(geometry.y);
+    }
+    if (!ignored.empty()) {
+        std::fprintf(stderr,
+                     "[Kezo] Ignoring the saved %s of window `%s`: the screens cannot show it "
+                     "so that it can be reached\n",
+                     ignored.c_str(), label.c_str());
     }
     if ((flags & kStateMaximized) && geometry.maximized) {
         gtk_window_maximize(window);
@@ -102,6 +188,9 @@ void restore(GtkWindow* window, const WindowGeometry& geometry, std::uint32_t fl
 }
 
 kezo::Status write_states(const WindowStateKeeper& keeper) {
+    if (keeper.path.empty()) {
+        return kezo::failure("the configuration folder is unknown");
+    }
     gchar* dir_text = g_path_get_dirname(keeper.path.c_str());
     std::string dir(dir_text);
     g_free(dir_text);
@@ -161,7 +250,7 @@ void track(const std::shared_ptr<WindowStateKeeper>& keeper, const WindowHandle&
         return;
     }
     if (auto found = keeper->states.find(handle.label()); found != keeper->states.end()) {
-        restore(window.get(), found->second, keeper->options.flags);
+        restore(window.get(), handle.label(), found->second, keeper->options.flags);
     }
     GCallback handlers[] = {G_CALLBACK(&on_configure), G_CALLBACK(&on_configure),
                             G_CALLBACK(&on_close_request), G_CALLBACK(&on_destroy)};
@@ -175,22 +264,36 @@ void track(const std::shared_ptr<WindowStateKeeper>& keeper, const WindowHandle&
 
 }  // namespace
 
-kezo::Result<WindowStates> parse_window_states(std::string_view text) {
+kezo::Result<WindowStates> parse_window_states(std::string_view text,
+                                               std::vector<std::string>* skipped) {
     json root = json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
         return kezo::failure<WindowStates>("the file does not hold a JSON object");
     }
     WindowStates states;
     for (auto& [label, value] : root.items()) {
+        // One damaged entry costs only its own window's state.
         if (!value.is_object()) {
-            return kezo::failure<WindowStates>("the entry for `" + label + "` is not an object");
+            if (skipped != nullptr) {
+                skipped->push_back("the entry for `" + label + "` is not an object");
+            }
+            continue;
         }
         WindowGeometry geometry;
-        geometry.has_size = read_int(value, "width", geometry.width) &&
-                            read_int(value, "height", geometry.height) && geometry.width > 0 &&
-                            geometry.height > 0;
-        geometry.has_position =
-            read_int(value, "x", geometry.x) && read_int(value, "y", geometry.y);
+        std::vector<std::string> wild;
+        bool width = read_int(value, "width", geometry.width, wild);
+        bool height = read_int(value, "height", geometry.height, wild);
+        bool x = read_int(value, "x", geometry.x, wild);
+        bool y = read_int(value, "y", geometry.y, wild);
+        if (!wild.empty() && skipped != nullptr) {
+            std::string names;
+            for (const std::string& name : wild) {
+                names += (names.empty() ? "" : ", ") + name;
+            }
+            skipped->push_back("the " + names + " of `" + label + "` out of range");
+        }
+        geometry.has_size = width && height && geometry.width > 0 && geometry.height > 0;
+        geometry.has_position = x && y;
         geometry.maximized = read_bool(value, "maximized", false);
         geometry.visible = read_bool(value, "visible", true);
         geometry.decorated = read_bool(value, "decorated", true);
@@ -220,12 +323,44 @@ std::string serialize_window_states(const WindowStates& states) {
     return root.dump(2);
 }
 
-std::string app_config_dir(const AppConfig& config) {
-    char* path = g_build_filename(g_get_user_config_dir(), config.identifier.c_str(), nullptr);
-    std::string text(path);
-    g_free(path);
-    return text;
+kezo::Result<std::string> app_config_dir(const AppConfig& config) {
+    kezo::Result<std::string> base = user_config_dir();
+    if (!base) {
+        return base;
+    }
+    g_autofree char* path = g_build_filename(base->c_str(), config.identifier.c_str(), nullptr);
+    return std::string(path);
 }
+
+namespace {
+
+void load_states(WindowStateKeeper& keeper) {
+    // What a save that was killed left beside the file.
+    remove_stale_save_temporaries(keeper.path);
+    kezo::Result<std::optional<std::string>> text = read_small_file(keeper.path, kStateFileLimit);
+    if (!text) {
+        std::fprintf(stderr, "[Kezo] Ignoring the window state file %s\n", text.error().c_str());
+        return;
+    }
+    if (!text.value()) {
+        return;
+    }
+    std::vector<std::string> skipped;
+    kezo::Result<WindowStates> states = parse_window_states(*text.value(), &skipped);
+    if (!states) {
+        // The next save replaces the damaged file.
+        std::fprintf(stderr, "[Kezo] Ignoring the damaged window state file %s: %s\n",
+                     keeper.path.c_str(), states.error().c_str());
+        return;
+    }
+    for (const std::string& reason : skipped) {
+        std::fprintf(stderr, "[Kezo] Ignoring part of the window state file %s: %s\n",
+                     keeper.path.c_str(), reason.c_str());
+    }
+    keeper.states = std::move(states).value();
+}
+
+}  // namespace
 
 Plugin window_state_plugin(WindowStateOptions options) {
     Plugin plugin;
@@ -233,31 +368,14 @@ Plugin window_state_plugin(WindowStateOptions options) {
     plugin.setup = [options = std::move(options)](App& app) -> kezo::Status {
         auto keeper = std::make_shared<WindowStateKeeper>();
         keeper->options = options;
-        char* path = g_build_filename(app_config_dir(app.config()).c_str(),
-                                      options.file_name.c_str(), nullptr);
-        keeper->path = path;
-        g_free(path);
-
-        gchar* contents = nullptr;
-        gsize length = 0;
-        GError* error = nullptr;
-        if (g_file_get_contents(keeper->path.c_str(), &contents, &length, &error)) {
-            kezo::Result<WindowStates> states =
-                parse_window_states(std::string_view(contents, length));
-            g_free(contents);
-            if (states) {
-                keeper->states = std::move(states).value();
-            } else {
-                // The next save replaces the damaged file.
-                std::fprintf(stderr, "[Kezo] Ignoring the damaged window state file %s: %s\n",
-                             keeper->path.c_str(), states.error().c_str());
-            }
+        kezo::Result<std::string> dir = app_config_dir(app.config());
+        if (dir) {
+            g_autofree char* path =
+                g_build_filename(dir->c_str(), options.file_name.c_str(), nullptr);
+            keeper->path = path;
+            load_states(*keeper);
         } else {
-            if (!g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
-                std::fprintf(stderr, "[Kezo] Could not read the window state file %s: %s\n",
-                             keeper->path.c_str(), error->message);
-            }
-            g_error_free(error);
+            std::fprintf(stderr, "[Kezo] The window state is not kept: %s\n", dir.error().c_str());
         }
 
         app.manage(keeper);
@@ -266,7 +384,12 @@ Plugin window_state_plugin(WindowStateOptions options) {
                 track(keeper, window);
             }
         });
-        app.add_exit_listener([](App& app) { save_window_state(app, 0); });
+        app.add_exit_listener([](App& app) {
+            if (kezo::Status saved = save_window_state(app, 0); !saved) {
+                std::fprintf(stderr, "[Kezo] Could not save the window state: %s\n",
+                             saved.error().c_str());
+            }
+        });
         return kezo::success();
     };
     return plugin;

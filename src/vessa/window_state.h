@@ -5,6 +5,7 @@
 #include <map>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "util/result.h"
 #include "vessa/application.h"
@@ -38,7 +39,10 @@ struct WindowGeometry {
 
 using WindowStates = std::map<std::string, WindowGeometry>;
 
-kezo::Result<WindowStates> parse_window_states(std::string_view text);
+// The saved states. An entry that is not an object is left out, with its
+// reason in `skipped`; only a file that is not a JSON object is an error.
+kezo::Result<WindowStates> parse_window_states(std::string_view text,
+                                               std::vector<std::string>* skipped = nullptr);
 std::string serialize_window_states(const WindowStates& states);
 
 struct WindowStateOptions {
@@ -55,7 +59,7 @@ struct WindowStateOptions {
 Plugin window_state_plugin(WindowStateOptions options);
 
 // The application's configuration folder: the user's one joined with the identifier.
-std::string app_config_dir(const AppConfig& config);
+kezo::Result<std::string> app_config_dir(const AppConfig& config);
 
 // Writes the state of the tracked windows now; `flags` names the kinds taken
 // from the living windows (the others keep what was remembered).

@@ -255,8 +255,25 @@ TEST(WindowState, FileRoundTripsAndDamageIsAnError) {
     EXPECT_TRUE(read.maximized);
     EXPECT_TRUE(read.decorated);
 
-    for (const char* damaged : {"", "{\"kezo\": {\"width\": 9", "[1,2]", "{\"kezo\": 5}"}) {
+    for (const char* damaged : {"", "{\"kezo\": {\"width\": 9", "[1,2]"}) {
         EXPECT_FALSE(vessa::parse_window_states(damaged)) << damaged;
+    }
+    // One bad entry costs only itself.
+    std::vector<std::string> skipped;
+    kezo::Result<vessa::WindowStates> partly = vessa::parse_window_states(
+        "{\"other\": 5, \"kezo\": {\"width\": 900, \"height\": 600}}", &skipped);
+    ASSERT_TRUE(partly);
+    EXPECT_EQ(partly->size(), 1u);
+    EXPECT_EQ(partly->at("kezo").width, 900);
+    EXPECT_EQ(skipped, std::vector<std::string>{"the entry for `other` is not an object"});
+    // Numbers that would wrap are not read at all.
+    for (const char* huge : {"2147483648", "4294967297", "18446744073709551615", "-2147483649"}) {
+        std::string text = std::string("{\"kezo\": {\"width\": ") + huge +
+                           ", \"height\": 600, \"x\": " + huge + ", \"y\": 0}}";
+        kezo::Result<vessa::WindowStates> read = vessa::parse_window_states(text);
+        ASSERT_TRUE(read) << huge;
+        EXPECT_FALSE(read->at("kezo").has_size) << huge;
+        EXPECT_FALSE(read->at("kezo").has_position) << huge;
     }
     // A size that cannot be a window's is not used.
     EXPECT_FALSE(vessa::parse_window_states("{\"kezo\": {\"width\": 0, \"height\": 5}}")

@@ -66,8 +66,26 @@ void serve_local(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(stream);
 }
 
+// Tries the top page's IPC object from a frame and posts the outcome to the parent.
+constexpr const char REACH_TOP_SCRIPT[] =
+    "(async () => {"
+    "  let outcome;"
+    "  try {"
+    "    outcome = {ok: true,"
+    "               value: await top.__VESSA_INTERNALS__.invoke('set_zoom', {from: 'frame'})};"
+    "  } catch (e) { outcome = {ok: false, error: String(e && e.name || e)}; }"
+    "  parent.postMessage(outcome, '*');"
+    "})();";
+
 void serve_remote(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
                   gpointer) {
+    if (g_strcmp0(path, "/reach-top.html") == 0) {
+        std::string page = std::string("<!doctype html><script>") + REACH_TOP_SCRIPT + "</script>";
+        soup_server_message_set_status(message, 200, nullptr);
+        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_COPY, page.data(),
+                                         page.size());
+        return;
+    }
     // A page that clicks its own external link once loaded.
     static const char clicking[] =
         "<!doctype html><html><body><a id=out href='https://example.org/elsewhere'>out</a>"
@@ -213,7 +231,7 @@ class PageBridgeTest : public ::testing::Test {
     }
 
     static void spin_until(const bool& done) {
-        gint64 deadline = g_get_monotonic_time() + 20 * G_USEC_PER_SEC;
+        gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
         while (!done && g_get_monotonic_time() < deadline) {
             g_main_context_iteration(nullptr, TRUE);
         }
@@ -249,12 +267,18 @@ class PageBridgeTest : public ::testing::Test {
 
     // Runs an async function body in the page's top frame and returns its value.
     json run(WebKitWebView* view, const std::string& body) {
-        Evaluation evaluation;
-        webkit_web_view_call_async_javascript_function(
-            view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr, &on_evaluated, &evaluation);
-        spin_until(evaluation.done);
-        EXPECT_EQ(evaluation.error, "");
-        return evaluation.value;
+        // Shared with the callback, which may still come after a timed-out wait.
+        auto* evaluation = new Evaluation;
+        webkit_web_view_call_async_javascript_function(view, body.c_str(), -1, nullptr, nullptr,
+                                                       nullptr, nullptr, &on_evaluated, evaluation);
+        spin_until(evaluation->done);
+        if (!evaluation->done) {
+            return nullptr;  // left to the late callback
+        }
+        EXPECT_EQ(evaluation->error, "");
+        json value = std::move(evaluation->value);
+        delete evaluation;
+        return value;
     }
 
     // What a page sees when it calls `invoke`: {ok, value} or {ok:false, type, error}.

@@ -4,6 +4,7 @@
 
 #include "app/invoke/download_commands.h"
 #include "app/invoke/download_file.h"
+#include "app/invoke/download_file_store.h"
 #include "app/invoke/download_reveal.h"
 #include "app/invoke/download_webview.h"
 #include "app/invoke/engine_download.h"
@@ -77,15 +78,18 @@ class EngineDownloadTest : public ::testing::Test {
                                             nullptr, nullptr);
     }
 
+    // Toasts shown in either window so far: one ends every engine download.
+    std::size_t toasts() const { return popup->scripts.size() + main_window->scripts.size(); }
+
     // Clicks a link to a blob with the download name given, and waits for its end.
     void download_blob(const std::string& name, const std::string& body) {
-        int before = finished;
+        std::size_t before = toasts();
         run_script(
             "(() => { const a = document.createElement('a');"
             "a.href = URL.createObjectURL(new Blob([" +
             nlohmann::json(body).dump() + "]));a.download = " + nlohmann::json(name).dump() +
             ";document.body.appendChild(a);a.click(); })()");
-        ASSERT_TRUE(testing::run_until([&] { return finished > before; }));
+        ASSERT_TRUE(testing::run_until([&] { return toasts() > before; }));
     }
 
     ScratchFolder folder;
@@ -141,22 +145,47 @@ TEST_F(EngineDownloadTest, NamesWithHashesPercentsAndSpacesLandAsGiven) {
     EXPECT_EQ(folder.read("x#y.txt"), "sub/dir/x#y.txt");
 }
 
-TEST_F(EngineDownloadTest, AFailedDownloadShowsTheFailureToastAndKeepsTheLastDownload) {
+TEST_F(EngineDownloadTest, ABodyCutShortShowsTheFailureToastAndLeavesNothing) {
     app->state->set_last_download("/earlier");
     // Announces more than it sends, then the connection goes.
     RawServer raw(
-        "HTTP/1.1 200 OK\r\nContent-Length: 1000000\r\n"
-        "Content-Disposition: attachment; filename=cut.bin\r\n\r\npartial",
+        "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n"
+        "Content-Disposition: attachment; filename=cut.bin\r\n\r\n" +
+            std::string(5000, 'x'),
         0);
     load("<body>cut</body>", server.url("/"));
-    int before = finished;
     webkit_web_view_download_uri(view, raw.url("/cut").c_str());
-    ASSERT_TRUE(testing::run_until([&] { return finished > before; }));
+    ASSERT_TRUE(testing::run_until([&] { return toasts() > 0; }));
     EXPECT_EQ(popup->scripts, std::vector<std::string>{kFailedToast});
     EXPECT_EQ(app->state->last_download(), "/earlier");
     for (const std::string& entry : folder.entries()) {
         ADD_FAILURE() << "left behind: " << entry;
     }
+}
+
+TEST_F(EngineDownloadTest, UntilItEndsADownloadHasOnlyAHiddenName) {
+    // Half the body, then the connection stays open until the server goes.
+    auto raw = std::make_unique<RawServer>(
+        "HTTP/1.1 200 OK\r\nContent-Length: 200000\r\n"
+        "Content-Disposition: attachment; filename=slow.bin\r\n\r\n" +
+            std::string(100000, 's'),
+        60000);
+    load("<body>slow</body>", server.url("/"));
+    WebKitDownload* download = webkit_web_view_download_uri(view, raw->url("/slow").c_str());
+    ASSERT_TRUE(testing::run_until(
+        [&] { return webkit_download_get_received_data_length(download) >= 100000; }));
+    std::set<std::string> during = folder.entries();
+    EXPECT_FALSE(during.empty());
+    for (const std::string& entry : during) {
+        EXPECT_TRUE(is_hidden_download_name(entry)) << entry;
+    }
+    // What a killed program leaves is removed at the next start.
+    remove_stale_download_files(folder.path());
+    EXPECT_TRUE(folder.entries().empty());
+    raw.reset();
+    ASSERT_TRUE(testing::run_until([&] { return toasts() > 0; }));
+    EXPECT_EQ(popup->scripts, std::vector<std::string>{kFailedToast});
+    EXPECT_TRUE(folder.entries().empty());
 }
 
 TEST_F(EngineDownloadTest, AnUnusableFolderRefusesTheDownloadWithTheCannotSaveToast) {

@@ -204,13 +204,49 @@ TEST_F(DownloadFileTest, StoresAnEncodedBodyByteForByte) {
     EXPECT_EQ(folder.read("z.txt.gz"), gzipped);
 }
 
-TEST_F(DownloadFileTest, ABodyCutShortLeavesNothing) {
-    RawServer raw("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 'x'), 0);
-    Status status = download(raw.url("/cut"), "cut.bin");
-    ASSERT_FALSE(status);
-    EXPECT_EQ(status.error().rfind("Failed to get chunk: ", 0), 0u) << status.error();
-    EXPECT_EQ(window->scripts, std::vector<std::string>{kStartToast});
-    EXPECT_TRUE(folder.entries().empty());
+TEST_F(DownloadFileTest, ABodyCutShortIsAFailureAndLeavesNothing) {
+    const std::string chunk = "1388\r\n" + std::string(5000, 'c') + "\r\n";
+    const std::string chunked = "HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n";
+    struct Case {
+        const char* name;
+        std::string response;
+        std::string error;
+    };
+    const std::vector<Case> cases = {
+        {"5,000 of 100,000 bytes",
+         "HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(5000, 'x'),
+         "Failed to get chunk: error reading response body: "},
+        {"chunked without its last chunk", chunked + chunk,
+         "Failed to get chunk: error reading response body: the connection closed before the last "
+         "chunk"},
+        {"chunked, cut inside a chunk", chunked + "2710\r\n" + std::string(5000, 'c'),
+         "Failed to get chunk: error reading response body: "},
+    };
+    for (const Case& c : cases) {
+        window->scripts.clear();
+        RawServer raw(c.response, 0);
+        Status status = download(raw.url("/cut"), "cut.bin");
+        ASSERT_FALSE(status) << c.name;
+        EXPECT_EQ(status.error().rfind(c.error, 0), 0u) << c.name << ": " << status.error();
+        EXPECT_EQ(window->scripts, std::vector<std::string>{kStartToast}) << c.name;
+        EXPECT_TRUE(folder.entries().empty()) << c.name;
+    }
+    EXPECT_FALSE(app->state->last_download());
+}
+
+TEST_F(DownloadFileTest, AChunkedBodyWithItsLastChunkIsComplete) {
+    const std::string body = "1388\r\n" + std::string(5000, 'c') + "\r\n0\r\n\r\n";
+    // The server keeps the connection, or says it closes it and does.
+    RawServer kept("HTTP/1.1 200 OK\r\nTransfer-Encoding: chunked\r\n\r\n" + body, 60000);
+    Status status = download(kept.url("/kept"), "kept.bin");
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(folder.read("kept.bin"), std::string(5000, 'c'));
+
+    RawServer closed(
+        "HTTP/1.1 200 OK\r\nConnection: close\r\nTransfer-Encoding: chunked\r\n\r\n" + body, 0);
+    status = download(closed.url("/closed"), "closed.bin");
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_EQ(folder.read("closed.bin"), std::string(5000, 'c'));
 }
 
 TEST_F(DownloadFileTest, ATransferWithoutProgressFails) {

@@ -1,6 +1,9 @@
 // The main window, its web view and popups, against the real start-up and
 // WebKitGTK: one application for the whole program, as in the real one.
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <chrono>
 #include <set>
 
@@ -91,6 +94,18 @@ TEST(MainWindow, LastAddressIsReadBackOnlyForWebPagesAndBuiltInPagesAreNotSaved)
     g_free(kept);
 
     g_file_set_contents(file.c_str(), "file:///etc/passwd", -1, nullptr);
+    EXPECT_EQ(read_last_url(*g_app), std::nullopt);
+    g_unlink(file.c_str());
+
+    // Anything but a small regular file is not read, and nothing waits on it.
+    ASSERT_EQ(mkfifo(file.c_str(), 0600), 0);
+    EXPECT_EQ(read_last_url(*g_app), std::nullopt);
+    g_unlink(file.c_str());
+    ASSERT_EQ(symlink("/dev/zero", file.c_str()), 0);
+    EXPECT_EQ(read_last_url(*g_app), std::nullopt);
+    g_unlink(file.c_str());
+    ASSERT_TRUE(g_file_set_contents(file.c_str(), "", 0, nullptr));
+    ASSERT_EQ(truncate(file.c_str(), 2LL << 30), 0);  // sparse: 2 GiB on no disk
     EXPECT_EQ(read_last_url(*g_app), std::nullopt);
     g_unlink(file.c_str());
 }

@@ -129,7 +129,7 @@ std::optional<std::string> desktop_download_dir(const Environment& env) {
     return found;
 }
 
-Result<std::string> resolve_download_dir(const std::string& download_dir, const Environment& env) {
+Result<std::string> download_dir_path(const std::string& download_dir, const Environment& env) {
     std::string folder;
     if (download_dir.empty()) {
         std::optional<std::string> desktop = desktop_download_dir(env);
@@ -155,6 +155,15 @@ Result<std::string> resolve_download_dir(const std::string& download_dir, const 
         folder.find('\0') != std::string::npos) {
         return failure<std::string>(kNotAbsolute);
     }
+    return folder;
+}
+
+Result<std::string> resolve_download_dir(const std::string& download_dir, const Environment& env) {
+    Result<std::string> path = download_dir_path(download_dir, env);
+    if (!path) {
+        return path;
+    }
+    const std::string& folder = path.value();
     if (int error = make_folders(folder); error != 0) {
         return failure<std::string>("Cannot create download directory " + folder + ": " +
                                     os_error_text(error));

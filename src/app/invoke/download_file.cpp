@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include "app/invoke/download_blocking.h"
+#include "app/invoke/download_body_end.h"
 #include "app/invoke/download_file_store.h"
 #include "app/invoke/download_http.h"
 #include "app/invoke/download_names.h"
@@ -120,6 +121,7 @@ class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
         message_ = vessa::GObjectPtr<SoupMessage>::adopt(
             soup_message_new_from_uri(SOUP_METHOD_GET, current_->gobj()));
         soup_message_add_flags(message_.get(), SOUP_MESSAGE_NO_REDIRECT);
+        watch_download_connection(message_.get());
         SoupMessageHeaders* request = soup_message_get_request_headers(message_.get());
         soup_message_headers_replace(request, "Accept", "*/*");
         if (headers.cookie) {
@@ -222,9 +224,10 @@ class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
         }
         if (g_bytes_get_size(bytes) == 0) {
             g_bytes_unref(bytes);
-            self->complete();
+            self->on_end();
             return;
         }
+        self->received_ += g_bytes_get_size(bytes);
         self->write(bytes);
     }
 
@@ -246,6 +249,16 @@ class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
                 self->read_next();
             },
             failure("background task failed"));
+    }
+
+    // The client's end of the body is not always the end the server meant.
+    void on_end() {
+        if (std::optional<std::string> cut =
+                body_cut_short(message_.get(), body_.get(), received_)) {
+            clean_up("Failed to get chunk: error reading response body: " + *cut, false);
+            return;
+        }
+        complete();
     }
 
     // The body is complete: close the file, then give it its name.
@@ -316,6 +329,7 @@ class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
     std::optional<Url> current_;
     std::optional<std::string> referrer_;
     int redirects_ = 0;
+    guint64 received_ = 0;
     vessa::GObjectPtr<SoupMessage> message_;
     vessa::GObjectPtr<GInputStream> body_;
     std::shared_ptr<PartialFile> file_;

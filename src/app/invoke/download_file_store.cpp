@@ -7,7 +7,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 #include <glib.h>
@@ -26,9 +28,18 @@ void ignore_file_size_signal() {
     std::call_once(once, [] { signal(SIGXFSZ, SIG_IGN); });
 }
 
+constexpr char kHiddenPrefix[] = ".kezo-download-";
+constexpr char kHiddenSuffix[] = ".part";
+// What the engine writes to while it downloads to a destination.
+constexpr char kEngineSuffix[] = ".wkdownload";
+
 std::string hidden_name(const std::string& folder) {
-    return folder + "/.kezo-download-" + std::to_string(g_random_int()) + "-" +
-           std::to_string(g_random_int()) + ".part";
+    return hidden_download_name(folder);
+}
+
+bool ends_with(const std::string& text, std::string_view end) {
+    return text.size() >= end.size() &&
+           text.compare(text.size() - end.size(), end.size(), end) == 0;
 }
 
 Status error_status(int error_number) {
@@ -36,6 +47,47 @@ Status error_status(int error_number) {
 }
 
 }  // namespace
+
+std::string hidden_download_name(const std::string& folder) {
+    return folder + "/" + kHiddenPrefix + std::to_string(g_random_int()) + "-" +
+           std::to_string(g_random_int()) + kHiddenSuffix;
+}
+
+bool is_hidden_download_name(const std::string& name) {
+    if (name.rfind(kHiddenPrefix, 0) != 0) {
+        return false;
+    }
+    return ends_with(name, kHiddenSuffix) ||
+           ends_with(name, std::string(kHiddenSuffix) + kEngineSuffix);
+}
+
+void remove_stale_download_files(const std::string& folder) {
+    GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+    if (dir == nullptr) {
+        return;
+    }
+    while (const char* name = g_dir_read_name(dir)) {
+        if (!is_hidden_download_name(name)) {
+            continue;
+        }
+        std::string path = folder + "/" + name;
+        struct stat info;
+        // Only files: a folder or a link of that name is the user's.
+        if (lstat(path.c_str(), &info) == 0 && S_ISREG(info.st_mode) && unlink(path.c_str()) != 0 &&
+            errno != ENOENT) {
+            std::fprintf(stderr, "[Kezo] Failed to remove partial download %s: %s\n", path.c_str(),
+                         os_error_text(errno).c_str());
+        }
+    }
+    g_dir_close(dir);
+}
+
+PartialFile PartialFile::adopt_closed(std::string folder, std::string hidden_path) {
+    PartialFile file;
+    file.folder_ = std::move(folder);
+    file.hidden_path_ = std::move(hidden_path);
+    return file;
+}
 
 PartialFile::PartialFile(PartialFile&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)),

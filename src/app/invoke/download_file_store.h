@@ -26,6 +26,10 @@ class PartialFile {
     // system error texts.
     static Result<PartialFile> create(const std::string& folder);
 
+    // A finished file that another writer (the engine) closed under the
+    // hidden name `hidden_path` in `folder`.
+    static PartialFile adopt_closed(std::string folder, std::string hidden_path);
+
     // Writes all of `data`; a write that accepts nothing is an error.
     Status write(const void* data, std::size_t size);
 
@@ -51,5 +55,16 @@ class PartialFile {
     std::string folder_;
     std::string hidden_path_;
 };
+
+// A hidden name in `folder` for a download in progress.
+std::string hidden_download_name(const std::string& folder);
+
+// Whether `name` (a bare file name) is one hidden_download_name gives, or
+// what the engine writes beside it while it downloads.
+bool is_hidden_download_name(const std::string& name);
+
+// Removes what downloads that were killed left in `folder`: the hidden files
+// of this program's own naming, nothing else. Blocks.
+void remove_stale_download_files(const std::string& folder);
 
 }  // namespace kezo

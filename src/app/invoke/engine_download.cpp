@@ -1,9 +1,14 @@
 #include "app/invoke/engine_download.h"
 
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <utility>
 
 #include "app/invoke/download_blocking.h"
+#include "app/invoke/download_dir.h"
+#include "app/invoke/download_file_store.h"
 #include "app/invoke/download_names.h"
 #include "util/url.h"
 #include "vessa/gobject_ptr.h"
@@ -14,12 +19,17 @@ namespace {
 
 constexpr const char* kContextKey = "kezo-download-handler";
 constexpr const char* kDownloadKey = "kezo-engine-download";
+constexpr int kPublishAttempts = 100;
 
 // Per download object: failed and finished fold into one outcome.
 struct EngineDownload {
     std::shared_ptr<DownloadApp> app;
     std::optional<std::string> label;
+    // The free name the file gets once it is complete; until then the engine
+    // writes under `hidden`, so a killed or cut download never carries it.
     ReservedPath destination;
+    std::string folder;
+    std::string hidden;
     bool failed = false;
     bool refused = false;
     bool reported = false;
@@ -73,7 +83,9 @@ void on_folder(vessa::GObjectPtr<WebKitDownload> download, std::string suggested
         return;
     }
     state->destination = std::move(chosen.value());
-    char* uri = g_filename_to_uri(state->destination.path().c_str(), nullptr, nullptr);
+    state->folder = folder.value();
+    state->hidden = hidden_download_name(state->folder);
+    char* uri = g_filename_to_uri(state->hidden.c_str(), nullptr, nullptr);
     if (uri == nullptr) {
         std::fprintf(stderr, "[Kezo] Download destination is not valid UTF-8\n");
         refuse(download.get(), state);
@@ -106,6 +118,65 @@ void on_failed(WebKitDownload* download, GError*, gpointer) noexcept {
     }
 }
 
+// The engine reports a body that the server cut short as finished when the
+// connection closed: fewer bytes than the response announced is a failure.
+// An encoded body is counted after decoding, so it cannot be compared.
+bool received_all(WebKitDownload* download) {
+    WebKitURIResponse* response = webkit_download_get_response(download);
+    if (response == nullptr) {
+        return true;
+    }
+    guint64 expected = webkit_uri_response_get_content_length(response);
+    SoupMessageHeaders* headers = webkit_uri_response_get_http_headers(response);
+    const char* encoding =
+        headers != nullptr ? soup_message_headers_get_one(headers, "Content-Encoding") : nullptr;
+    if (expected == 0 || (encoding != nullptr && g_ascii_strcasecmp(encoding, "identity") != 0)) {
+        return true;
+    }
+    return webkit_download_get_received_data_length(download) == expected;
+}
+
+void remove_engine_files(const std::string& hidden) {
+    for (const std::string& path : {hidden, hidden + ".wkdownload"}) {
+        if (unlink(path.c_str()) != 0 && errno != ENOENT) {
+            std::fprintf(stderr, "[Kezo] Failed to remove partial download %s: %s\n", path.c_str(),
+                         os_error_text(errno).c_str());
+        }
+    }
+}
+
+// Gives the finished file its free name, or removes it; then the toast.
+void settle(std::shared_ptr<DownloadApp> app, std::optional<std::string> label,
+            ReservedPath destination, std::string folder, std::string hidden, bool succeeded) {
+    std::string path = destination.path();
+    // Our own hold on the name would make the name search pass it by.
+    destination.release();
+    run_blocking<std::shared_ptr<Result<std::string>>>(
+        [folder, hidden, path, succeeded] {
+            if (!succeeded) {
+                remove_engine_files(hidden);
+                return std::make_shared<Result<std::string>>(failure<std::string>("failed"));
+            }
+            PartialFile file = PartialFile::adopt_closed(folder, hidden);
+            auto published =
+                std::make_shared<Result<std::string>>(file.publish(path, kPublishAttempts));
+            if (!*published) {
+                std::fprintf(stderr, "[Kezo] Failed to save the download %s: %s\n", path.c_str(),
+                             published->error().c_str());
+                remove_engine_files(hidden);
+            }
+            return published;
+        },
+        [app, label](std::shared_ptr<Result<std::string>> saved) {
+            if (*saved) {
+                report_engine_download(*app, label, saved->value(), true);
+            } else {
+                report_engine_download(*app, label, std::nullopt, false);
+            }
+        },
+        std::make_shared<Result<std::string>>(failure<std::string>("background task failed")));
+}
+
 void on_finished(WebKitDownload* download, gpointer) noexcept {
     EngineDownload* state = state_of(download);
     if (state == nullptr || state->reported) {
@@ -115,17 +186,21 @@ void on_finished(WebKitDownload* download, gpointer) noexcept {
     if (state->refused) {
         return;
     }
-    std::optional<std::string> destination;
-    if (!state->destination.path().empty()) {
-        destination = state->destination.path();
-    } else if (const char* uri = webkit_download_get_destination(download)) {
-        if (char* path = g_filename_from_uri(uri, nullptr, nullptr)) {
-            destination = std::string(path);
-            g_free(path);
+    if (state->hidden.empty()) {
+        // Ended before a destination was chosen: nothing of ours was written.
+        std::optional<std::string> destination;
+        if (const char* uri = webkit_download_get_destination(download)) {
+            if (char* path = g_filename_from_uri(uri, nullptr, nullptr)) {
+                destination = std::string(path);
+                g_free(path);
+            }
         }
+        report_engine_download(*state->app, state->label, destination, !state->failed);
+        return;
     }
-    report_engine_download(*state->app, state->label, destination, !state->failed);
-    state->destination.release();
+    bool succeeded = !state->failed && received_all(download);
+    settle(state->app, state->label, std::move(state->destination), state->folder, state->hidden,
+           succeeded);
 }
 
 void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer view) noexcept {
@@ -189,6 +264,21 @@ void report_engine_download(DownloadApp& app, const std::optional<std::string>& 
         return;
     }
     show_toast(*window, download_toast_text(kToastFailed, std::nullopt));
+}
+
+void remove_stale_engine_downloads(std::optional<std::string> download_dir) {
+    if (!download_dir) {
+        return;
+    }
+    run_blocking<bool>(
+        [setting = *download_dir] {
+            Result<std::string> folder = download_dir_path(setting, ProcessEnvironment());
+            if (folder) {
+                remove_stale_download_files(folder.value());
+            }
+            return true;
+        },
+        [](bool) {}, false);
 }
 
 void install_download_handler(WebKitWebView* view, DownloadHandlerContext context) {

@@ -34,4 +34,8 @@ Result<ReservedPath> choose_engine_download_destination(
 void report_engine_download(DownloadApp& app, const std::optional<std::string>& label,
                             const std::optional<std::string>& destination, bool succeeded);
 
+// Removes, off the main thread, what engine downloads of a killed run left
+// in the download folder of the `download_dir` setting. Called once at start.
+void remove_stale_engine_downloads(std::optional<std::string> download_dir);
+
 }  // namespace kezo

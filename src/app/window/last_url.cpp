@@ -8,12 +8,15 @@
 #include <glib/gstdio.h>
 
 #include "app/window/life_cycle.h"
+#include "vessa/small_file.h"
 
 namespace kezo {
 
 namespace {
 
 const char kFileName[] = "last-url.txt";
+// Far more than any address needs.
+constexpr std::size_t kFileLimit = 1024 * 1024;
 
 std::string system_error(int number) {
     return std::string(std::strerror(number)) + " (os error " + std::to_string(number) + ")";
@@ -141,19 +144,17 @@ std::optional<std::string> read_last_url(vessa::App& app) {
         std::fprintf(stderr, "[Kezo] Could not locate the last URL: %s\n", dir.error().c_str());
         return std::nullopt;
     }
-    gchar* contents = nullptr;
-    gsize length = 0;
-    GError* error = nullptr;
-    if (!g_file_get_contents(file_path(dir.value()).c_str(), &contents, &length, &error)) {
-        if (!g_error_matches(error, G_FILE_ERROR, G_FILE_ERROR_NOENT)) {
-            std::fprintf(stderr, "[Kezo] Could not read the last URL: %s\n", error->message);
-        }
-        g_error_free(error);
+    // Only a small regular file is read: a FIFO or a device there must not hang start-up.
+    Result<std::optional<std::string>> text =
+        vessa::read_small_file(file_path(dir.value()), kFileLimit);
+    if (!text) {
+        std::fprintf(stderr, "[Kezo] Could not read the last URL: %s\n", text.error().c_str());
         return std::nullopt;
     }
-    std::string text(contents, length);
-    g_free(contents);
-    return parse_last_url(text);
+    if (!text.value()) {
+        return std::nullopt;
+    }
+    return parse_last_url(*text.value());
 }
 
 }  // namespace kezo

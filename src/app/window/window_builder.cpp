@@ -15,6 +15,7 @@
 #include "app/window/webview_hooks.h"
 #include "lib/page_runtime.h"
 #include "lib/startup_values.h"
+#include "vessa/config_dir.h"
 #include "vessa/gobject_ptr.h"
 
 namespace kezo {
@@ -190,25 +191,10 @@ std::optional<std::pair<double, double>> minimum_inner_size(const WindowConfig& 
                      window.min_height > 0 ? window.min_height : window.height};
 }
 
-Result<std::string> user_config_dir() {
-    const char* config_home = g_getenv("XDG_CONFIG_HOME");
-    if (config_home != nullptr && g_path_is_absolute(config_home)) {
-        return std::string(config_home);
-    }
-    // HOME, else the password database.
-    const char* home = g_get_home_dir();
-    if (home == nullptr || *home == '\0') {
-        return failure<std::string>("Failed to resolve config dir: the home folder is unknown");
-    }
-    gchar* dir = g_build_filename(home, ".config", nullptr);
-    std::string text(dir);
-    g_free(dir);
-    return text;
-}
-
 Result<std::string> ensure_webview_data_dir(const KezoConfig& kezo_config,
                                             const vessa::AppConfig& app_config) {
-    Result<std::string> base = user_config_dir();
+    // The same folder the window state is kept in.
+    Result<std::string> base = vessa::user_config_dir();
     if (!base) {
         return base;
     }

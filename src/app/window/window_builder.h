@@ -63,8 +63,6 @@ std::pair<double, double> inner_size_for(const WindowConfig& window,
                                          const std::optional<MonitorSize>& monitor);
 std::optional<std::pair<double, double>> minimum_inner_size(const WindowConfig& window);
 
-// XDG_CONFIG_HOME when absolute, else ".config" in the home folder.
-Result<std::string> user_config_dir();
 // The web views' data folder, created when missing.
 Result<std::string> ensure_webview_data_dir(const KezoConfig& kezo_config,
                                             const vessa::AppConfig& app_config);

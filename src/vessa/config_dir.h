@@ -1,0 +1,14 @@
+#pragma once
+
+#include <string>
+
+#include "util/result.h"
+
+namespace vessa {
+
+// The user's configuration folder by the XDG rule: XDG_CONFIG_HOME when it
+// holds an absolute path (a relative one is ignored), else ".config" in the
+// home folder. Fails when there is no home folder either.
+kezo::Result<std::string> user_config_dir();
+
+}  // namespace vessa
