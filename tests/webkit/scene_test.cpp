@@ -73,7 +73,7 @@ struct Snapshot {
 };
 
 // The visible part of the web view, as the user sees it.
-bool snapshot(WebKitWebView* view, Snapshot& out) {
+cairo_surface_t* snapshot_once(WebKitWebView* view) {
     struct Answer {
         bool done = false;
         cairo_surface_t* surface = nullptr;
@@ -92,10 +92,29 @@ bool snapshot(WebKitWebView* view, Snapshot& out) {
         },
         &answer);
     wait_until([&] { return answer.done; }, 20000);
-    out.surface = answer.surface;
-    if (out.surface != nullptr) {
-        cairo_surface_flush(out.surface);
+    if (answer.surface != nullptr) {
+        cairo_surface_flush(answer.surface);
     }
+    return answer.surface;
+}
+
+size_t colours(cairo_surface_t* surface);
+
+// A snapshot of the view at its full size; on a loaded machine the first one
+// may come before the compositor has the page's frame.
+bool snapshot(WebKitWebView* view, Snapshot& out) {
+    int w = gtk_widget_get_allocated_width(GTK_WIDGET(view));
+    int h = gtk_widget_get_allocated_height(GTK_WIDGET(view));
+    wait_until(
+        [&] {
+            if (out.surface != nullptr) {
+                cairo_surface_destroy(out.surface);
+            }
+            out.surface = snapshot_once(view);
+            return out.surface != nullptr && cairo_image_surface_get_width(out.surface) == w &&
+                   cairo_image_surface_get_height(out.surface) == h && colours(out.surface) > 8;
+        },
+        20000);
     return out.surface != nullptr;
 }
 
