@@ -52,11 +52,15 @@ function chaseFrameBench(seconds) {
     var frameFn = window.frame;
     var frames = [];
     var sound = [];
+    // The first second (tracks starting, sprites being cached) is left out.
+    var from = performance.now() + 1000;
     window.frame = function (n) {
       var a = performance.now();
       frameFn(n);
-      frames.push(performance.now() - a);
-      sound.push(share);
+      if (a >= from) {
+        frames.push(performance.now() - a);
+        sound.push(share);
+      }
       share = 0;
     };
     initAudio();
@@ -65,7 +69,7 @@ function chaseFrameBench(seconds) {
     s.inv = 1e9;
     setTimeout(function () {
       window.frame = frameFn;
-      resolve(JSON.stringify({ frames: frames.slice(30), sound: sound.slice(30), theme: mTheme }));
+      resolve(JSON.stringify({ frames: frames, sound: sound, theme: mTheme }));
     }, seconds * 1000);
   });
 }

@@ -5,12 +5,12 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <sstream>
 #include <string>
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include "../content_scheme.h"
 
 // Other benchmarks build this runner with their own page script and the
 // name of the function that script defines.
@@ -22,31 +22,6 @@
 #endif
 
 namespace {
-
-std::string read_file(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-void serve_content(WebKitURISchemeRequest* request, gpointer) {
-    std::string path = webkit_uri_scheme_request_get_path(request);
-    std::string file = std::string(KEZO_BINARY_DIR) + "/content" + path;
-    if (path.find("..") != std::string::npos ||
-        !g_file_test(file.c_str(), G_FILE_TEST_IS_REGULAR)) {
-        GError* error = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "no such file");
-        webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
-        return;
-    }
-    std::string body = read_file(file);
-    GInputStream* stream = g_memory_input_stream_new_from_data(
-        g_memdup2(body.data(), body.size()), static_cast<gssize>(body.size()), g_free);
-    webkit_uri_scheme_request_finish(request, stream, static_cast<gint64>(body.size()),
-                                     "text/html");
-    g_object_unref(stream);
-}
 
 struct Run {
     bool done = false;
@@ -95,9 +70,10 @@ int main(int argc, char** argv) {
         return 1;
     }
     std::string code =
-        read_file(std::string(KEZO_SOURCE_DIR) + BENCH_SCRIPT) + "\n" + BENCH_FN + "()";
+        bench::read_file(std::string(KEZO_SOURCE_DIR) + BENCH_SCRIPT) + "\n" + BENCH_FN + "()";
     WebKitWebContext* context = webkit_web_context_new_ephemeral();
-    webkit_web_context_register_uri_scheme(context, "vessa", &serve_content, nullptr, nullptr);
+    webkit_web_context_register_uri_scheme(context, "vessa", &bench::serve_content, nullptr,
+                                           nullptr);
     for (int i = 0; i < runs; i++) {
         auto* view =
             WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context, nullptr));

@@ -171,18 +171,31 @@ function auroraDrone(ctx, dest) {
   return gain;
 }
 
-function tone(f1, f2, dur, wave, vol, delay = 0) {
-  if (!AC) return;
-  const t = AC.currentTime + delay;
+// The shape every short voice shares: from near silence up to peak after a
+// seconds, down to floor by e, and silent tail seconds later.
+function envGain(t, peak, a, floor, e, tail) {
+  const g = AC.createGain();
+  g.gain.setValueAtTime(0.0001, t);
+  g.gain.linearRampToValueAtTime(peak, t + a);
+  g.gain.exponentialRampToValueAtTime(floor, t + e);
+  g.gain.linearRampToValueAtTime(0, t + e + tail);
+  return g;
+}
+
+// An oscillator gliding from f1 to f2 over dur seconds from t.
+function sweepOsc(wave, f1, f2, t, dur) {
   const o = AC.createOscillator();
   o.type = wave;
   o.frequency.setValueAtTime(f1, t);
-  o.frequency.exponentialRampToValueAtTime(Math.max(20, f2), t + dur);
-  const g = AC.createGain();
-  g.gain.setValueAtTime(0.0001, t);
-  g.gain.linearRampToValueAtTime(vol, t + Math.min(0.006, dur / 3));
-  g.gain.exponentialRampToValueAtTime(0.001, t + dur);
-  g.gain.linearRampToValueAtTime(0, t + dur + 0.012);
+  o.frequency.exponentialRampToValueAtTime(f2, t + dur);
+  return o;
+}
+
+function tone(f1, f2, dur, wave, vol, delay = 0) {
+  if (!AC) return;
+  const t = AC.currentTime + delay;
+  const o = sweepOsc(wave, f1, Math.max(20, f2), t, dur);
+  const g = envGain(t, vol, Math.min(0.006, dur / 3), 0.001, dur, 0.012);
   o.connect(g);
   g.connect(sgain);
   o.start(t);
@@ -194,11 +207,7 @@ function noise(dur, freq, vol, type = "lowpass", delay = 0) {
   const t = AC.currentTime + delay;
   const src = noiseSource(true);
   const f = filter(AC, type, freq);
-  const g = AC.createGain();
-  g.gain.setValueAtTime(0.0001, t);
-  g.gain.linearRampToValueAtTime(vol, t + Math.min(0.03, dur / 4));
-  g.gain.exponentialRampToValueAtTime(0.0005, t + dur);
-  g.gain.linearRampToValueAtTime(0, t + dur + 0.03);
+  const g = envGain(t, vol, Math.min(0.03, dur / 4), 0.0005, dur, 0.03);
   src.connect(f);
   f.connect(g);
   g.connect(sgain);
@@ -213,14 +222,6 @@ function noiseSource(loop) {
   return src;
 }
 
-// The three-voice envelope of a boom: peak p after a, down by e.
-function boomEnv(g, t, p, a, e) {
-  g.gain.setValueAtTime(0.0001, t);
-  g.gain.linearRampToValueAtTime(p, t + a);
-  g.gain.exponentialRampToValueAtTime(0.001, t + e);
-  g.gain.linearRampToValueAtTime(0, t + e + 0.02);
-}
-
 // A pitched boom on the music bus, so it sits in the avalanche track's mix.
 function avBoom(f, d = 0) {
   if (!AC) return;
@@ -231,10 +232,7 @@ function avBoom(f, d = 0) {
   const lp = filter(AC, "lowpass", 320, 0.7);
   lp.connect(out);
 
-  const sine = AC.createOscillator();
-  sine.type = "sine";
-  sine.frequency.setValueAtTime(f, t);
-  sine.frequency.exponentialRampToValueAtTime(0.8 * f, t + 0.6);
+  const sine = sweepOsc("sine", f, 0.8 * f, t, 0.6);
   boomVoice(sine, lp, t, [0.9, 0.008, 0.9], 0.95);
 
   const tri = AC.createOscillator();
@@ -250,9 +248,9 @@ function avBoom(f, d = 0) {
   setTimeout(() => out.disconnect(), (d + 1.4) * 1000);
 }
 
+// One voice of a boom with envelope [peak, attack, decay].
 function boomVoice(node, dest, t, env, stopAt, src = node) {
-  const g = AC.createGain();
-  boomEnv(g, t, env[0], env[1], env[2]);
+  const g = envGain(t, env[0], env[1], 0.001, env[2], 0.02);
   node.connect(g);
   g.connect(dest);
   if (src === node) src.start(t);

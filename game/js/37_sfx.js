@@ -96,7 +96,7 @@ function audioTick() {
     MG_TARGET = VM;
     mgain.gain.setTargetAtTime(VM, now, 0.5);
   }
-  const on = s.mode === "play" && !(s.crash > 0) && !(s.z > 0) && !muted && SKISND;
+  const on = s.mode === "play" && !(s.crash > 0) && !s.lift && onSnow() && !muted && SKISND;
   const sp = Math.min(1.6, Math.max(0, s.v || 0) / 130);
   const peak = sndInv() ? 0.0017 : 0.005;
   swishGain.gain.setTargetAtTime(on ? sp * peak : 0, now, 0.08);
@@ -170,8 +170,11 @@ function sawVoice() {
 }
 
 function sawSound(on) {
-  if (!AC) return;
+  if (!AC || AC.state === "closed") return;
   if (!SAW) SAW = sawVoice();
+  // Idle targets once set stay set: nothing to move until it runs again.
+  if (!on && SAW.idle) return;
+  SAW.idle = !on;
   const now = AC.currentTime;
   const v = Math.min(1, Math.max(0, s.v || 0) / 180);
   const f = 86 + 14 * v;
@@ -207,11 +210,7 @@ function previewMusic() {
     const o = AC.createOscillator();
     o.type = "square";
     o.frequency.value = f;
-    const g = AC.createGain();
-    g.gain.setValueAtTime(0.0001, t);
-    g.gain.linearRampToValueAtTime(0.16, t + 0.01);
-    g.gain.exponentialRampToValueAtTime(0.0005, t + 0.12);
-    g.gain.linearRampToValueAtTime(0, t + 0.15);
+    const g = envGain(t, 0.16, 0.01, 0.0005, 0.12, 0.03);
     o.connect(g);
     g.connect(mgain);
     o.start(t);

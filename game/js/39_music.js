@@ -68,11 +68,7 @@ function mTone(t, m, len, vol, wave, sus, slide) {
 function mNoise(t, dur, freq, vol, type) {
   const src = noiseSource(false);
   const f = filter(AC, type, freq);
-  const g = AC.createGain();
-  g.gain.setValueAtTime(0.0001, t);
-  g.gain.linearRampToValueAtTime(vol, t + 0.004);
-  g.gain.exponentialRampToValueAtTime(0.001, t + dur);
-  g.gain.linearRampToValueAtTime(0, t + dur + 0.01);
+  const g = envGain(t, vol, 0.004, 0.001, dur, 0.01);
   src.connect(f);
   f.connect(g);
   g.connect(mus);
@@ -82,15 +78,8 @@ function mNoise(t, dur, freq, vol, type) {
 
 // A swept oscillator drum: from f1 down to f2 in glide seconds.
 function mDrum(t, wave, f1, f2, glide, peak, down) {
-  const o = AC.createOscillator();
-  o.type = wave;
-  o.frequency.setValueAtTime(f1, t);
-  o.frequency.exponentialRampToValueAtTime(f2, t + glide);
-  const g = AC.createGain();
-  g.gain.setValueAtTime(0.0001, t);
-  g.gain.linearRampToValueAtTime(peak, t + 0.003);
-  g.gain.exponentialRampToValueAtTime(0.001, t + down);
-  g.gain.linearRampToValueAtTime(0, t + down + 0.01);
+  const o = sweepOsc(wave, f1, f2, t, glide);
+  const g = envGain(t, peak, 0.003, 0.001, down, 0.01);
   o.connect(g);
   g.connect(mus);
   o.start(t);
@@ -151,7 +140,8 @@ function musEnter(theme) {
 }
 
 function musicTick() {
-  if (!AC || !mOn) return;
+  // After quitting the context is closed for good.
+  if (!AC || !mOn || AC.state === "closed") return;
   const want = musWanted();
   if (mTheme !== "chase") {
     if (want === mTheme) return;

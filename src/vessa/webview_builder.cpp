@@ -4,6 +4,7 @@
 #include <memory>
 
 #include "vessa/application.h"
+#include "vessa/permissions.h"
 
 namespace vessa {
 
@@ -49,20 +50,34 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
     return created ? GTK_WIDGET(created.get()) : nullptr;
 }
 
+// Our own pages may start audio from script: a run started with a game
+// controller is no gesture to the engine. Every other origin keeps the
+// engine's default.
+void use_navigation(WebKitPolicyDecision* decision, const std::string& uri) {
+    if (!call_origin_of(uri).local) {
+        webkit_policy_decision_use(decision);
+        return;
+    }
+    GObjectPtr<WebKitWebsitePolicies> policies = GObjectPtr<WebKitWebsitePolicies>::adopt(
+        webkit_website_policies_new_with_policies("autoplay", WEBKIT_AUTOPLAY_ALLOW, nullptr));
+    webkit_policy_decision_use_with_policies(decision, policies.get());
+}
+
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) noexcept {
     ViewHandlers* handlers = handlers_of(data);
-    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION || !handlers->navigation) {
+    if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         return FALSE;
     }
     WebKitNavigationAction* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-    const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-    if (handlers->navigation(uri != nullptr ? uri : "")) {
-        webkit_policy_decision_use(decision);
-    } else {
+    const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    std::string uri = raw != nullptr ? raw : "";
+    if (handlers->navigation && !handlers->navigation(uri)) {
         webkit_policy_decision_ignore(decision);
+        return TRUE;
     }
+    use_navigation(decision, uri);
     return TRUE;
 }
 

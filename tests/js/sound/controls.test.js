@@ -80,6 +80,7 @@ test('audioTick: the swish follows speed, and the music bus its slider', () => {
     { s: { v: 600 }, want: 1.6 * 0.005, f: 500 + 1500 * 1.6 },
     { s: { v: 104, inv: 4 }, want: 0.8 * 0.0017, f: 1700 },
     { s: { v: 104, z: 3 }, want: 0, f: 1700 },
+    { s: { v: 104, lift: { i: 0, trip: 0, k: 0 } }, want: 0, f: 1700 },
     { s: { v: 104, crash: 1 }, want: 0, f: 1700 },
     { s: { v: 104, mode: 'over' }, want: 0, f: 1700 },
     { s: { v: 104 }, set: 'SKISND = false', want: 0, f: 1700 },

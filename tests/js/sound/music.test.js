@@ -227,3 +227,20 @@ test('stopMusic fades the bus in .3 s and stops the scheduler; the next run star
   g.win.eval('start()');
   assert.equal(r4(TR.calm.src.offset), 6, 'a new run starts at the loop start');
 });
+
+test('a file at most .5 s longer than its loop has no lead-in: the whole buffer loops', async () => {
+  const g = game();
+  startRun(g);
+  await answerFetches(g);
+  const frames = { 'fresh_powder_loop_3min.wav': 180 * 48000 + 0.4 * 48000, 'fresh_powder_avalanche.wav': 5530880 };
+  await answerDecodes(g, null, frames);
+  const calm = g.win.eval('TR.calm');
+  assert.equal(calm.R, 0);
+  assert.deepEqual([calm.src.loop, calm.src.loopStart, calm.src.loopEnd, calm.src.offset], [true, 0, 0, 0]);
+});
+
+test('after quitting the scheduler plays nothing more', async () => {
+  const { g } = await running();
+  g.win.eval('stopSound(); s.inv = 10');
+  assert.equal(created(g, () => g.advance(500)).length, 0);
+});
