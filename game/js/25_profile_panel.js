@@ -119,7 +119,7 @@ function startRename(i) {
 
 function profExtras() {
   const box = el("div", { className: "pext" });
-  if (typeof setFlag === "function") box.appendChild(flagPicker());
+  box.appendChild(flagPicker());
   box.appendChild(el("span", { text: "Birthday" }));
   if (BHIDE) {
     box.appendChild(el("span", { text: "Hidden" }));

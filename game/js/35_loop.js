@@ -14,7 +14,7 @@ function frame(n) {
     auroraSnd(dt);
     musElSync();
     if (typeof draw === "function") draw();
-    if (typeof hud === "function") hud(dt);
+    hud(dt);
   } catch (e) {
     // One broken frame must not stop the game; say so once, not every frame.
     if (!FRAME_ERR_LOGGED) {

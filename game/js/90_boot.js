@@ -89,10 +89,12 @@ function boot() {
   const f = document.getElementById("nm");
   if (f) f.value = PNAME;
   loadProfile(PNAME);
-  if (typeof setTheme === "function") setTheme(THEME);
+  setTheme(THEME);
   PL[0] = fresh();
   s = PL[0];
   wireScreens();
+  wireStart();
+  wireSettings();
   wireWindow();
   keysWire();
   pointerWire();

@@ -175,7 +175,7 @@ test('a landed trick counts, is handed to the scoring and sounds', () => {
 
 test('on a snowboard Criss Cross Applesauce is a Kickflip', () => {
   const g = skiGame();
-  g.run('SKI = "surf"; Math.random = () => 0.95; s.vz = 95; startTrick()');
+  g.run('GOT.boarders = 1; SKI = "surf"; Math.random = () => 0.95; s.vz = 95; startTrick()');
   assert.deepEqual(g.run('[s.trick.name, s.trick.kind, s.trick.pts]'), ['Kickflip', 'Criss Cross Applesauce', 100]);
 });
 
