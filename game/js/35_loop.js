@@ -33,17 +33,17 @@ function stepAll(dt) {
 // Thunder and the sound update follow player 1 only.
 function stepOne(dt, main) {
   update(dt);
-  if (typeof foxStep === "function") foxStep(dt);
+  foxStep(dt);
   if (typeof fireStep === "function") fireStep(dt);
   if (typeof sawStep === "function") sawStep(dt);
   if (typeof snowStep === "function") snowStep(dt);
   if (typeof signStep === "function") signStep(dt);
-  if (typeof rescueWatch === "function") rescueWatch(dt);
+  rescueWatch(dt);
   if (typeof heliStep === "function") heliStep(dt);
-  if (typeof rescueStep === "function") rescueStep(dt);
+  rescueStep(dt);
   if (typeof grenadeStep === "function") grenadeStep(dt);
-  if (main && typeof thunderStep === "function") thunderStep(dt);
+  if (main) thunderStep(dt);
   if (typeof rainStep === "function") rainStep(dt);
-  if (typeof birdStep === "function") birdStep(dt);
+  birdStep(dt);
   if (main) audioTick(dt);
 }

@@ -101,8 +101,8 @@ function setSmooth(on) {
 }
 
 function setRobots(v) {
-  ROBOTS = ROBOTS_LABEL[v] ? v : "robots";
-  lsSet(KP + "robots", ROBOTS);
+  ROBOS = ROBOTS_LABEL[v] ? v : "robots";
+  lsSet(KP + "robots", ROBOS);
   rsLabels();
 }
 
@@ -126,7 +126,7 @@ function rsLabels() {
   setText("bTurbo", "Turbo Mode: " + onOff(TURBO));
   setText("bSkiS", "Ski Sound: " + onOff(SKISND));
   setText("bCtl", "Control Style: " + (SMOOTH ? "Smooth" : "Normal"));
-  setText("bRob", "Skiers: " + ROBOTS_LABEL[ROBOTS]);
+  setText("bRob", "Skiers: " + ROBOTS_LABEL[ROBOS]);
   showEl("bRob", unl("robo"));
   setText("bPl", "Players: " + NP);
   showEl("p2hint", NP === 2);
@@ -207,7 +207,7 @@ function wireSettings() {
   click("bTurbo", () => setTurbo(!TURBO));
   click("bSkiS", () => setSkiSnd(!SKISND));
   click("bCtl", () => setSmooth(!SMOOTH));
-  click("bRob", () => setRobots(ROBOTS_NEXT[ROBOTS]));
+  click("bRob", () => setRobots(ROBOTS_NEXT[ROBOS]));
   click("bPl", () => {
     setPlayers(NP === 2 ? 1 : 2);
     rsLabels();
