@@ -249,7 +249,7 @@ function gearSummary() {
   t += ", " + skiNow().name.toLowerCase();
   if (hatOn() !== "none") t += ", " + hatOf(HAT).name.toLowerCase();
   if (hxCol()) t += ", " + accOf(HATX).name.toLowerCase();
-  if (typeof flameOk === "function" ? flameOk() : wpNow() === "flame" && HATX !== "kippah") t += ", fire breath";
+  if (flameOk()) t += ", fire breath";
   return t;
 }
 

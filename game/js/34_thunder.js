@@ -37,7 +37,7 @@ function strike() {
   if (!crafts.length || Math.random() >= TH_STRIKE) return;
   const c = crafts[Math.floor(Math.random() * crafts.length)];
   // A fall like a frag's, but no kill is counted for it.
-  if (typeof craftFall === "function") craftFall(c);
+  craftFall(c);
   TH.bolt = { x: c.x, y: c.y, seed: Math.floor(Math.random() * 1e9), craft: c };
   const fire = c === s.heli;
   if (typeof say2 === "function") {

@@ -34,16 +34,16 @@ function stepAll(dt) {
 function stepOne(dt, main) {
   update(dt);
   foxStep(dt);
-  if (typeof fireStep === "function") fireStep(dt);
-  if (typeof sawStep === "function") sawStep(dt);
-  if (typeof snowStep === "function") snowStep(dt);
-  if (typeof signStep === "function") signStep(dt);
+  fireStep(dt);
+  sawStep(dt);
+  snowStep(dt);
+  signStep(dt);
   rescueWatch(dt);
-  if (typeof heliStep === "function") heliStep(dt);
+  heliStep(dt);
   rescueStep(dt);
-  if (typeof grenadeStep === "function") grenadeStep(dt);
+  grenadeStep(dt);
   if (main) thunderStep(dt);
-  if (typeof rainStep === "function") rainStep(dt);
+  rainStep(dt);
   birdStep(dt);
   if (main) audioTick(dt);
 }

@@ -23,7 +23,7 @@ function avBury() {
 
 function over(cause) {
   if (s.mode === "over") return;
-  if (typeof beerReset === "function") beerReset();
+  beerReset();
   s.cause = cause;
   if (NP === 2 && cp === 1) {
     s.mode = "over";

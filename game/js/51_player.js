@@ -45,7 +45,7 @@ function onSnow() {
 }
 
 function invOn() {
-  return typeof INV === "function" ? !!INV() : s.inv > 0;
+  return INV();
 }
 
 function onBoard() {
@@ -166,9 +166,9 @@ function achTick(dt) {
 }
 
 function powerSteps(dt) {
-  if (typeof beerStep === "function") beerStep(dt);
-  if (typeof pepperStep === "function") pepperStep(dt);
-  if (typeof invStep === "function") invStep(dt);
+  beerStep(dt);
+  pepperStep(dt);
+  invStep(dt);
 }
 
 // Climbing stops at the top of the slope: standing there, or above it after

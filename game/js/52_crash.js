@@ -99,7 +99,7 @@ function bumpCheck(o, px, py) {
 }
 
 function signDown(g) {
-  return typeof signBurnt === "function" && !!signBurnt(g);
+  return signBurnt(g);
 }
 
 function signHit(px, py) {
@@ -167,7 +167,7 @@ function crash(kind) {
       h: 3, vh: 90 + 50 * Math.random(), rot: 0, spin: (Math.random() - 0.5) * 24,
     });
   }
-  if (typeof sawOk === "function" && sawOk()) {
+  if (sawOk()) {
     firing = false;
     const k = Math.min(40, 0.3 * s.v);
     cr.saw = { x: s.x, y: s.y, vx: side * (55 + k) + 0.5 * cr.vx, vy: 0.9 * cr.vy, h: 8, vh: 120 + k, rot: 0,

@@ -84,14 +84,14 @@ function hudOne(suf) {
   putText("hD" + suf, Math.max(0, Math.floor(s.y / M)) + "m");
   putText("hS" + suf, Math.round((s.v || 0) / M) + "m/s");
   putText("hP" + suf, thou(s.style || 0));
-  const fire = typeof flameOk === "function" && flameOk() && (s.burnAll || 0) > 0;
+  const fire = flameOk() && (s.burnAll || 0) > 0;
   putShown("hBr" + suf, fire);
   if (fire) putText("hB" + suf, String(s.treesBurnt || 0));
   const live = liveRun(s);
-  const saw = live && typeof sawOk === "function" && sawOk();
+  const saw = live && sawOk();
   const sawId = suf ? "sawc2" : "sawc";
   putShown(sawId, saw);
-  if (saw) putText(sawId, "Chainsaw: " + (typeof sawLeft === "function" ? sawLeft() : 0) + " / 5");
+  if (saw) putText(sawId, "Chainsaw: " + sawLeft() + " / 5");
   const inv = live && (s.inv || 0) > 0;
   const ivm = MS("ivm");
   putShown(ivm, inv);

@@ -197,7 +197,7 @@ function drawTail(bx, y, sw, flip) {
 function fireState(head) {
   if (!firing || WP !== "flame") return "";
   if (head && head.id === "kippah") return "blocked";
-  return typeof flameOk !== "function" || flameOk() ? "fire" : "";
+  return flameOk() ? "fire" : "";
 }
 
 function ombelBody(bx, y, fire) {
@@ -434,7 +434,7 @@ function heroUpright(x, y) {
   const a = heroHeading();
   const g = heroGear();
   ombelStand(x, y, Math.sin(a), Math.cos(a), g.scarf, g.ski, 1, g.hat);
-  if (typeof sawOk === "function" && sawOk()) drawSaw(x - 4, y - 6, typeof sawLive === "function" && sawLive(), 0);
+  if (sawOk()) drawSaw(x - 4, y - 6, sawLive(), 0);
 }
 
 function trickP(tr) {

@@ -174,7 +174,7 @@ function riderDraw(r, x, y, hit) {
   } finally {
     cur.globalAlpha = keep;
   }
-  if (hit && hit.burn > 0 && typeof burnFx === "function") burnFx(x, y - 6, r.h * 1000);
+  if (hit && hit.burn > 0) burnFx(x, y - 6, r.h * 1000);
 }
 
 function riderPose(r, x, y, robot) {
@@ -319,7 +319,7 @@ function drawOneBird(b, camX, camY) {
   const up = b.burn > 0 ? true : Math.floor(t * 9 + (b.ph || 0)) % 2 === 0;
   birdRects(BIRD_BODY, x, y, dir);
   birdRects(up ? WING_UP : WING_DOWN, x, y, dir);
-  if (b.burn > 0 && typeof burnFx === "function") burnFx(x, y, 7);
+  if (b.burn > 0) burnFx(x, y, 7);
 }
 
 // Helicopters: height over the ground 38 units unless the record says.

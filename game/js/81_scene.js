@@ -194,6 +194,7 @@ function depthItems(camX, camY) {
   liftItems(camX, camY, add);
   poleItems(camX, camY, add);
   signItems(camX, camY, add);
+  powerItems(camX, camY, add);
   npcItems(camX, camY, add);
   flyingItems(camX, camY, add);
   return items;
@@ -276,7 +277,7 @@ function drawPlayer(camX, camY) {
   } finally {
     cur.globalAlpha = 1;
   }
-  if (invOn() && typeof drawIvSpark === "function") drawIvSpark(x, y);
+  if (invOn()) drawIvSpark(x, y);
 }
 
 // On the lift: the shadow on the snow, the chair, the hero seated on it.
@@ -462,6 +463,7 @@ function npcAt(n, x, y) {
     R(x - hw, y, 2 * hw + 1, 2, "rgba(70,90,130,.26)");
   }
   npcDraw(n, x, y - Math.round(h));
+  if (n.burn > 0 && !n.dead) burnFx(x, y - Math.round(h), Math.trunc(1000 * (n.vb || 1)));
 }
 
 function flyingItems(camX, camY, add) {
@@ -508,28 +510,26 @@ function drawChair(c, x, y) {
   riderDraw(rider(c.seed), x, y, hit);
 }
 
-// Effects in their order; the painters arrive with the effects work.
+// Effects in their order.
 function drawEffects(camX, camY) {
-  if (typeof drawFlames === "function") drawFlames(camX, camY);
-  if (typeof drawSnow === "function") drawSnow(camX, camY);
+  drawFlames(camX, camY);
+  drawSnow(camX, camY);
   if (Array.isArray(s.birds)) {
     for (const b of s.birds) drawOneBird(b, camX, camY);
   }
-  if (typeof drawGrenFx === "function") drawGrenFx(camX, camY);
-  if ((s.mode === "crashing" || s.mode === "over") && typeof drawFx === "function") drawFx(camX, camY);
+  drawGrenFx(camX, camY);
+  if (s.mode === "crashing" || s.mode === "over") drawFx(camX, camY);
   drawAv(camX, camY);
   if (s.heli && typeof s.heli === "object") drawHeli(s.heli, camX, camY, false);
   if (s.rsc && typeof s.rsc === "object") drawHeli(s.rsc, camX, camY, true);
 }
 
 function drawWeather(camX, camY) {
-  if (typeof drawFog === "function") drawFog(camX, camY);
-  if (typeof drawRain === "function") drawRain(camX, camY);
-  if (typeof drawNight === "function") drawNight(camX, camY);
-  if (typeof drawAurora === "function") drawAurora(camX, camY);
-  if (typeof drawSearch === "function") {
-    for (const h of [s.heli, s.rsc]) if (h && typeof h === "object") drawSearch(h, camX, camY);
-  }
-  if (typeof drawBolt === "function") drawBolt(camX, camY);
-  if (typeof drawFlash === "function") drawFlash(camX, camY);
+  drawFog(camX, camY);
+  drawRain(camX, camY);
+  drawNight(camX, camY);
+  drawAurora(camX, camY);
+  for (const h of [s.heli, s.rsc]) if (h && typeof h === "object") drawSearch(h, camX, camY);
+  drawBolt(camX, camY);
+  drawFlash(camX, camY);
 }

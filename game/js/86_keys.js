@@ -53,7 +53,7 @@ function fastBtnSync() {
 }
 
 function ctlFrag() {
-  if (typeof throwGrenade === "function") throwGrenade();
+  throwGrenade();
 }
 
 function escKey() {

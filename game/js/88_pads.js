@@ -108,7 +108,7 @@ function padRun(pad, down, hit, up) {
   if (hit("circle")) ctlFrag();
   if (hit("tri")) ctlFast();
   padSq = down("square");
-  if (hit("square") && typeof kosherTry === "function") kosherTry();
+  if (hit("square")) kosherTry();
   if (down("square") && !s.crash && fireUsable()) firing = true;
   else if (up("square")) firing = false;
   if (s.crash) return;

@@ -61,11 +61,7 @@ function wireScreens() {
 
 function wireWindow() {
   window.addEventListener("resize", resize);
-  window.addEventListener("blur", () => {
-    firing = false;
-    lmbDown = false;
-    padSq = false;
-  });
+  window.addEventListener("blur", holdsOff);
   document.addEventListener("visibilitychange", () => {
     if (document.hidden) audioSuspend();
     else if (!PAUSED) audioResume();
