@@ -374,7 +374,7 @@ function drawHeli(h, camX, camY, rescue) {
 }
 
 function heliRope(h, x, y, gy) {
-  const u = clampN((h.ht || 0) / 0.5, 0, 1);
+  const u = clampN((h.t || 0) / 0.5, 0, 1);
   const end = Math.round(y + 6 + (gy - y - 6) * u);
   for (let r = y + 6; r < end; r++) R(x, r, 1, 1, "#3a3d44");
   R(x - 1, end, 3, 1, "#3a3d44");

@@ -186,6 +186,7 @@ function depthItems(camX, camY) {
   const add = (k, f) => items.push({ k, f });
   gridItems(camX, camY, add);
   pathItems(camX, camY, add);
+  stumpItems(camX, camY, add);
   animalItems(camX, camY, add);
   add(s.y, () => drawPlayer(camX, camY));
   if (NP === 2) otherItem(camX, camY, add);
@@ -205,7 +206,6 @@ function flatKind(o) {
 }
 
 function gridItems(camX, camY, add) {
-  if (typeof drawObs !== "function") return;
   const cx0 = Math.floor(camX / CX) - 1;
   const cx1 = Math.floor((camX + W) / CX) + 1;
   const cy0 = Math.floor(camY / CY) - 1;
@@ -223,13 +223,23 @@ function gridItems(camX, camY, add) {
 
 // Path obstacles that collide: those that pass obOk and are not cut.
 function pathItems(camX, camY, add) {
-  if (typeof drawObs !== "function" || !Array.isArray(s.pobs)) return;
+  if (!Array.isArray(s.pobs)) return;
   for (const o of s.pobs) {
     if (!obOk(o) || (s.cut && s.cut[o.k])) continue;
     const [x, y] = vp(o.x, o.y, camX, camY);
     if (x < -30 || x > W + 30 || y < -30 || y > H + 60) continue;
     if (o.t === 4) drawObs(o, x, y);
     else add(o.y, () => drawObs(o, x, y));
+  }
+}
+
+// Chainsaw stumps: the cut map's entries that carry a place.
+function stumpItems(camX, camY, add) {
+  if (!s.cut || typeof s.cut !== "object") return;
+  for (const st of Object.values(s.cut)) {
+    if (!st || typeof st !== "object" || typeof st.x !== "number") continue;
+    const [x, y] = vp(st.x, st.y, camX, camY);
+    if (x > -10 && x < W + 10 && y > -10 && y < H + 10) add(st.y - 1, () => drawStump(st, x, y));
   }
 }
 
@@ -274,7 +284,7 @@ function drawPlayer(camX, camY) {
 function seatedHero(x, y) {
   R(x - 3, y + 18, 7, 2, SHADOW);
   R(x - 2, y + 17, 5, 1, SHADOW2);
-  if (typeof chairSprite === "function") blit(chairSprite(), x, y - 6);
+  blit(chairSprite(), x, y - 6);
   heroStill(x, y - 3);
 }
 
@@ -283,10 +293,11 @@ function otherItem(camX, camY, add) {
   if (o.mode !== "play" && o.mode !== "crashing" && o.mode !== "over") return;
   const [x, y] = vp(o.x, o.y, camX, camY);
   if (x < -6 || x > W + 6 || y < -14 || y > H + 30) return;
-  add(o.y, () => drawOther(x, y));
+  add(o.y, () => drawOther(x, y, camX, camY));
 }
 
-function drawOther(x, y) {
+// Drawn with the other player's record, fire button, gear and palette.
+function drawOther(x, y, camX, camY) {
   const mine = CAT;
   withP(1 - cp, () => {
     CAT = catOf(CHAR);
@@ -295,6 +306,8 @@ function drawOther(x, y) {
       else {
         cur.globalAlpha = 0.7;
         skier(x, y);
+        if (s.mode !== "play" && typeof drawFx === "function") drawFx(camX, camY);
+        if (typeof drawFlames === "function") drawFlames(camX, camY);
       }
     } finally {
       cur.globalAlpha = 1;
@@ -340,27 +353,25 @@ function partnerArrow(camX, camY) {
 function cabinItems(camX, camY, add) {
   const [x, y] = vp(CABIN.x, CABIN.y, camX, camY);
   if (x < -150 || x > W + 100 || y < -40 || y > H + 110) return;
-  if (typeof cabin === "function") add(CABIN.y, () => cabin(x, y));
+  add(CABIN.y, () => cabin(x, y));
   add(CABIN.y + 23, () => {
-    if (typeof drawPicnic === "function") drawPicnic(x - 54, y + 23);
-    if (isBirthday() && typeof drawCake === "function") drawCake(x - 54, y + 13);
+    drawPicnic(x - 54, y + 23);
+    if (isBirthday()) drawCake(x - 54, y + 13);
   });
-  if (FLAG !== "none" && flagKnown(FLAG) && typeof drawFlag === "function") {
-    add(CABIN.y + 4, () => drawFlag(x - 44, y + 4));
-  }
+  if (FLAG !== "none" && flagKnown(FLAG)) add(CABIN.y + 4, () => drawFlag(x - 44, y + 4));
 }
 
 function liftItems(camX, camY, add) {
-  if (typeof liftSprite !== "function" || !LIFT.xs.length) return;
+  if (!LIFT.xs.length) return;
   for (let k = 0; k <= LIFT.n; k++) {
     const wy = LIFT.y0 + k * LIFT.sp;
     const [x, y] = vp(LIFT.xs[k], wy, camX, camY);
     if (x < -60 || x > W + 60 || y < -20 || y > H + 60) continue;
     const station = k === 0 || k === LIFT.n;
     add(wy, () => {
-      if (station && typeof bldgShadow === "function") bldgShadow(x, y, 17, 7, 3);
+      if (station) bldgShadow(x, y, 17, 7, 3);
       blit(liftSprite(station), x, y);
-      if (station && typeof spinWheel === "function") spinWheel(x, y - 31);
+      if (station) spinWheel(x, y - 31);
     });
   }
 }
@@ -375,7 +386,6 @@ function lanesAt(y) {
 }
 
 function poleItems(camX, camY, add) {
-  if (typeof pole !== "function") return;
   const end = laneEnd();
   const last = Math.min(camY + H + 20, end, TREE_END - 1);
   for (let y = Math.max(0, Math.ceil((camY - 40) / POLE_STEP) * POLE_STEP); y <= last; y += POLE_STEP) {
@@ -403,7 +413,6 @@ function lanePoles(lanes, y, camX, camY, add) {
 }
 
 function winnerFlags(camX, camY, add) {
-  if (typeof winnerFlag !== "function") return;
   for (const l of lanesAt(BCH0)) {
     for (const side of [-1, 1]) {
       const [x, y] = vp(l.c + side * l.hw, BCH0, camX, camY);
@@ -414,7 +423,6 @@ function winnerFlags(camX, camY, add) {
 }
 
 function signItems(camX, camY, add) {
-  if (typeof trailSign !== "function") return;
   for (const g of signsRange(camY - 30, camY + H + 40)) {
     const [x, y] = vp(g.x, g.y, camX, camY);
     if (x < -20 || x > W + 20 || y < -10 || y > H + 40) continue;
@@ -494,7 +502,7 @@ function drawLiftCables(camX, camY) {
 }
 
 function drawChair(c, x, y) {
-  if (typeof chairSprite === "function") blit(chairSprite(), x, y);
+  blit(chairSprite(), x, y);
   R(x - 3, y + 24, 7, 2, SHADOW);
   R(x - 2, y + 23, 5, 1, SHADOW2);
   const hit = s.lb && s.lb[c.k];
