@@ -112,7 +112,7 @@ function npcBurn(n, i, dt) {
   STAT.cooked = (STAT.cooked || 0) + 1;
   s.cookedRun = (s.cookedRun || 0) + 1;
   // At 4 or more: counts that grew in two-player runs award on the next one.
-  if (STAT.cooked >= 4 && typeof unlock === "function") unlock("chef");
+  if (STAT.cooked >= 4) unlock("chef");
   saveProfile();
 }
 
@@ -232,7 +232,7 @@ function robotNews() {
 function robKill(n) {
   if (!robotOf(n)) return;
   s.robK = (s.robK || 0) + 1;
-  if (s.robK >= ROBO_KILLS && typeof unlock === "function") unlock("vodi");
+  if (s.robK >= ROBO_KILLS) unlock("vodi");
 }
 
 // The first other skier down for good or dead beside a player who stands

@@ -117,7 +117,7 @@ function foxStep(dt) {
     f.t = 0;
     f.dir = s.x < x ? 1 : -1;
     sfx("yelp");
-    if (typeof unlock === "function") unlock("dingo");
+    unlock("dingo");
     return;
   }
   if (f.st === 3) return;

@@ -13,7 +13,7 @@ function frame(n) {
     if (!PAUSED) stepAll(dt);
     auroraSnd(dt);
     musElSync();
-    if (typeof draw === "function") draw();
+    draw();
     hud(dt);
   } catch (e) {
     // One broken frame must not stop the game; say so once, not every frame.

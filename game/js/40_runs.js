@@ -20,7 +20,7 @@ function start() {
     setDiff(DIFF_PEND);
     DIFF_PEND = null;
   }
-  if (typeof applyWorld === "function") applyWorld();
+  applyWorld();
   finLayout(false);
 
   s = fresh();
@@ -49,7 +49,7 @@ function start() {
 function showWorldLabel(i) {
   const r = rec(i);
   if (!r.world) return;
-  const label = typeof showDate === "function" ? showDate(r.world) : r.world;
+  const label = showDate(r.world);
   withP(i, () => say2(label, 2.5, "low"));
 }
 
@@ -59,7 +59,7 @@ function initRun(r, frags) {
   r.mode = "play";
   r.foxOn = Math.random() < 0.02;
   if (WORLD.mode === "daily" || WORLD.mode === "custom") {
-    r.world = typeof worldKey === "function" ? worldKey() : "";
+    r.world = worldKey();
     r.noBest = 1;
   }
   if (TURBO) {

@@ -57,11 +57,11 @@ function comboLand(trick) {
   c.paid = value;
   c.at = s.t || 0;
   if (c.n < 2) {
-    if (typeof say === "function") say(name + "! +" + gain, 1.5);
+    say(name + "! +" + gain, 1.5);
     return gain;
   }
   s.bestCombo = Math.max(s.bestCombo || 0, c.n);
-  if (typeof drunk === "number" && drunk > 0 && typeof unlock === "function") unlock("drunkcombo");
+  if (typeof drunk === "number" && drunk > 0) unlock("drunkcombo");
   sayCombo(c, value);
   return gain;
 }
@@ -73,5 +73,5 @@ function comboBreak() {
 // The combo box: its length, the tricks of the chain, and what it is worth.
 function sayCombo(c, value) {
   const text = "Combo \u00d7" + c.n + "\n" + c.names.join(SEP_DOT) + "\n" + fmtN(value) + " points";
-  if (typeof say === "function") say(text, 2.4);
+  say(text, 2.4);
 }

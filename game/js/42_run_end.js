@@ -39,7 +39,7 @@ function over(cause) {
   if (!(NP === 2 && busyMode(rec(1).mode))) stopMusic();
   if (cause === "avalanche") {
     avBury();
-    if (typeof unlock === "function") unlock("buried");
+    unlock("buried");
   }
   setText("ovH", tsu ? "Swept Under" : cause === "avalanche" ? "Buried!" : "Wipeout!");
   stInfo(line);
@@ -50,15 +50,14 @@ function over(cause) {
     return;
   }
   renderStats(cause, tsu, false);
-  if (typeof finLayout === "function") finLayout(true, true);
+  finLayout(true, true);
   setText("go", "Restart run (Space)");
   showEl("ov", true);
   cardShow();
 }
 
 function cardShow() {
-  if (typeof stsShow === "function") stsShow(true);
-  else showEl("sts", true);
+  stsShow(true);
 }
 
 // Player 1's records; returns the result line. A run with noBest leaves the
@@ -87,7 +86,7 @@ function recordRun() {
   }
   if (total > e.pts) e.pts = total;
   saveSB();
-  if (typeof updWorldUI === "function") updWorldUI();
+  updWorldUI();
   renderHS();
   if (!line && day) line = "New best for " + showDate(s.world) + ", " + PNAME + "!";
   return line;
@@ -116,7 +115,7 @@ function twoOver() {
   });
   const box = document.getElementById("stsb");
   if (box) box.replaceChildren(...cols);
-  if (typeof finLayout === "function") finLayout(true, false);
+  finLayout(true, false);
   setText("go", "Race again (Space)");
   showEl("ov", true);
   cardShow();

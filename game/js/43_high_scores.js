@@ -66,7 +66,7 @@ function resetHS() {
   SB = dict();
   saveSB();
   rec(0).noBest = 1;
-  if (typeof updWorldUI === "function") updWorldUI();
+  updWorldUI();
   renderHS();
   saveHi();
 }

@@ -40,7 +40,7 @@ function openFlags() {
 }
 
 function openHS() {
-  if (typeof renderHS === "function") renderHS();
+  renderHS();
   openPanel("hsp");
 }
 

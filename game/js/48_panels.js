@@ -23,7 +23,7 @@ function wirePanels() {
   click("gp2", () => gearPlayer(1));
   click("flw1", () => flagPlayer(0));
   click("flw2", () => flagPlayer(1));
-  if (typeof armReset === "function") armReset("achr", "Reset Achievements", resetAch);
+  armReset("achr", "Reset Achievements", resetAch);
 }
 
 // One loop while the panel shows; it ends by itself once the panel is gone.

@@ -108,7 +108,7 @@ function msgTick(dt) {
 }
 
 function npcTick(dt) {
-  if (typeof npcStep === "function") npcStep(dt);
+  npcStep(dt);
 }
 
 function update(dt) {
@@ -271,7 +271,7 @@ function trickLand(trick) {
   s.tricks = (s.tricks || 0) + 1;
   trickDone(trick.name);
   if (s.tricks >= 10) unlock("combo");
-  if (typeof comboLand === "function") comboLand(trick);
+  comboLand(trick);
   sfx("flip");
   sfx("land");
 }
@@ -321,7 +321,7 @@ function avalancheStart(dt) {
       sfx("rumble");
     }
   }
-  if (s.av && typeof avStep === "function") avStep(dt);
+  if (s.av) avStep(dt);
 }
 
 function avFront(r) {

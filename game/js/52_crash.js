@@ -176,7 +176,7 @@ function crash(kind) {
   }
   burst(cr.parts, 16, 1, s.x, s.y);
   if (kind === 9) unlock("torpedo");
-  if (typeof comboBreak === "function") comboBreak();
+  comboBreak();
   s.cr = cr;
   s.endBy = END_BY[kind] || "Crash";
   s.crash = 1;
@@ -224,7 +224,7 @@ function crashStep(dt) {
   if (cr.saw) sawFly(cr, dt);
   for (const k of cr.skis) skiFly(k, dt);
   partsStep(cr.parts, dt);
-  if (s.av && typeof avStep === "function") {
+  if (s.av) {
     avStep(dt);
     if (s.mode !== "crashing") return;
   }

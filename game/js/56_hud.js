@@ -30,7 +30,7 @@ function putShown(id, on) {
 }
 
 function hudTime(t) {
-  if (typeof fmtT === "function") return fmtT(t);
+  return fmtT(t);
   const c = Math.round(Math.max(0, t) * 100) / 100;
   const m = Math.floor(c / 60);
   return m + ":" + (c - m * 60).toFixed(2).padStart(5, "0");

@@ -101,10 +101,10 @@ function gearItem(v, id) {
 
 // What the swapped-in player wears, as drawn.
 function heroGear() {
-  const ski = typeof skiCol === "function" ? skiCol() : SKI0;
-  const scarf = typeof scarfCol === "function" ? gearItem(scarfCol(), SCARF) : null;
-  const head = typeof hxCol === "function" ? gearItem(hxCol(), HATX) : null;
-  const hat = typeof hatOn === "function" ? hatOn() : "none";
+  const ski = skiCol();
+  const scarf = gearItem(scarfCol(), SCARF);
+  const head = gearItem(hxCol(), HATX);
+  const hat = hatOn();
   return { ski: ski || SKI0, scarf, head, hat: hat || "none", beer: WP === "beer" };
 }
 

@@ -32,7 +32,7 @@ function npcLook(n) {
 }
 
 function npcRobot(n) {
-  return typeof robotOf === "function" && !!robotOf(n);
+  return !!robotOf(n);
 }
 
 function npcDraw(n, x, y) {
@@ -166,7 +166,7 @@ function npcBurnt(n, x, y) {
 function riderDraw(r, x, y, hit) {
   const a = npcAlpha();
   if (a <= 0) return;
-  const robot = typeof robotLift === "function" && !!robotLift(r);
+  const robot = !!robotLift(r);
   const keep = cur.globalAlpha;
   cur.globalAlpha = keep * a;
   try {

@@ -168,7 +168,7 @@ function drawFx(camX, camY) {
   const cr = s.cr;
   if (!cr || typeof cr !== "object") return;
   const board = Array.isArray(cr.skis) && cr.skis.length === 1;
-  const col = typeof skiCol === "function" ? skiCol() || SKI0 : SKI0;
+  const col = skiCol() || SKI0;
   for (const k of cr.skis || []) flyingSki(k, board, typeof col === "string" ? col : SKI0, camX, camY);
   const wet = !!cr.wet;
   for (const p of cr.parts || []) {

@@ -306,8 +306,8 @@ function drawOther(x, y, camX, camY) {
       else {
         cur.globalAlpha = 0.7;
         skier(x, y);
-        if (s.mode !== "play" && typeof drawFx === "function") drawFx(camX, camY);
-        if (typeof drawFlames === "function") drawFlames(camX, camY);
+        if (s.mode !== "play") drawFx(camX, camY);
+        drawFlames(camX, camY);
       }
     } finally {
       cur.globalAlpha = 1;

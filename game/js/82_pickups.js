@@ -21,11 +21,11 @@ function ivGap() {
 }
 
 function say2Side(text, sec) {
-  if (typeof say2 === "function") say2(text, sec, "side");
+  say2(text, sec, "side");
 }
 
 function sayLine2(text, sec) {
-  if (typeof say2 === "function") say2(text, sec);
+  say2(text, sec);
 }
 
 function boxClear(kind, x, y) {
@@ -107,7 +107,7 @@ function pepperStep() {
     placeBox("pep", PEPPER_M * M);
   }
   if (!boxReach("pep", true)) return;
-  if (typeof unlock === "function") unlock("pyro");
+  unlock("pyro");
   sfx("flip");
 }
 

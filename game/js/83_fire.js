@@ -148,7 +148,7 @@ function igniteTree(tb, o) {
   tb[o.k] = { age: 0, x: o.x, y: o.y, doomed: lit >= TREE_DOOM };
   s.treesBurnt = (s.treesBurnt || 0) + 1;
   s.burnAll = (s.burnAll || 0) + 1;
-  if (s.burnAll >= 500 && typeof unlock === "function") unlock("smokey");
+  if (s.burnAll >= 500) unlock("smokey");
   if (s.treesBurnt >= 20 && !s.ffSaid) {
     s.ffSaid = 1;
     sfx("alarm");

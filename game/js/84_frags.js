@@ -123,7 +123,7 @@ function fragBlast(g) {
     dropRider(c.k, false);
     s.style = (s.style || 0) + RIDER_PTS;
     say2Side("Frag out! +" + RIDER_PTS, 1.8);
-    if (typeof unlock === "function") unlock("fragrider");
+    unlock("fragrider");
   }
   for (const c of crafts()) {
     if (Math.hypot(c.x - g.tx, c.y - g.ty) >= 30) continue;
@@ -135,13 +135,13 @@ function fragBlast(g) {
 function craftKill(c) {
   if (c !== s.heli && c.drone) {
     s.droneK = (s.droneK || 0) + 1;
-    if (s.droneK >= 5 && typeof unlock === "function") unlock("dronebust");
+    if (s.droneK >= 5) unlock("dronebust");
     sayLine2("Drone destroyed!", 3);
     return;
   }
-  if (typeof unlock === "function") unlock("heliboom");
+  unlock("heliboom");
   s.heliKills = (s.heliKills || 0) + 1;
-  if (s.heliKills >= 5 && typeof unlock === "function") unlock("rotorbust");
+  if (s.heliKills >= 5) unlock("rotorbust");
   sayLine2(c === s.heli ? "Fire helicopter destroyed!" : "Rescue helicopter destroyed!", 3);
 }
 

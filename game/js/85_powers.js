@@ -67,7 +67,7 @@ function bellRing() {
 
 function kosherTry() {
   if (WP !== "flame" || !GOT.pyro || !kippahOn()) return;
-  if (typeof say2 === "function") say2("Tehillim 103:8", 3, "low");
+  say2("Tehillim 103:8", 3, "low");
 }
 
 // ---- rocks
@@ -322,12 +322,12 @@ function beerHold(dt) {
   const was = beerT;
   beerT += dt;
   bac = Math.min(BAC_MAX, bac + BAC_UP * dt);
-  if (bac >= 0.2995 && typeof unlock === "function") unlock("maxdrunk");
+  if (bac >= 0.2995) unlock("maxdrunk");
   if (was >= 2 || beerT < 2) return;
   drunk = Math.min(5, drunk + 1);
-  if (typeof say === "function") say("Glug glug glug...", 2.5);
+  say("Glug glug glug...", 2.5);
   soberT = 10;
-  if (drunk >= 5 && typeof unlock === "function") unlock("fivepm");
+  if (drunk >= 5) unlock("fivepm");
 }
 
 function beerRest(dt) {

@@ -79,7 +79,7 @@ function boot() {
   NP = readPlayers();
   document.body.classList.toggle("two", NP === 2);
   resize();
-  if (typeof readTheme === "function") readTheme();
+  readTheme();
   makeP2Boxes();
   profInit();
   const f = document.getElementById("nm");
