@@ -98,7 +98,7 @@ const OPTIONS = [
   ["--force-internal-navigation", "forceInternalNavigation", "bool", "open every link inside the app"],
   ["--enable-find", "enableFind", "bool", "find in page"],
   ["--ignore-certificate-errors", "ignoreCertificateErrors", "bool", "accept invalid certificates"],
-  ["--iterative-build", "iterativeBuild", "bool", "faster build for trying options out"],
+  ["--iterative-build", "iterativeBuild", "bool", "macOS: build the app only, without an installer"],
   ["--new-window", "newWindow", "bool", "let pages open new windows"],
   ["--install", "install", "bool", "macOS: install the app after building"],
   ["--camera", "camera", "bool", "macOS: ask for the camera"],
@@ -1016,8 +1016,12 @@ function copyPages(run, workspace) {
 
 async function compile(run, workspace, buildDir) {
   const env = { ...run.deps.env };
-  const args = ["-S", workspace, "-B", buildDir, `-DCMAKE_BUILD_TYPE=${run.app.options.debug ? "Debug" : "Release"}`,
-    "-DKEZO_BUILD_TESTS=OFF", "-DKEZO_WITH_GAME=OFF"];
+  // -O2 as in the shell's own builds: GCC 12 reports false overlaps in
+  // std::string at -O3, and warnings are errors.
+  const type = run.app.options.debug
+    ? ["-DCMAKE_BUILD_TYPE=Debug"]
+    : ["-DCMAKE_BUILD_TYPE=Release", "-DCMAKE_C_FLAGS_RELEASE=-O2 -DNDEBUG", "-DCMAKE_CXX_FLAGS_RELEASE=-O2 -DNDEBUG"];
+  const args = ["-S", workspace, "-B", buildDir, ...type, "-DKEZO_BUILD_TESTS=OFF", "-DKEZO_WITH_GAME=OFF"];
   if (findExecutable("ninja", env)) args.push("-G", "Ninja");
   // Each workspace is a new source folder, so its CMake build folder is new
   // too; compiled objects are shared through the compiler cache instead.

@@ -324,3 +324,22 @@ test("the version check asks at most once a minute and prints a notice for a new
   await s.run(["--json"]);
   assert.equal(asked.length, 2, "no check in machine mode");
 });
+
+test("the builder's dependencies: linked when installed, else npm ci, through the mirror with KEZO_USE_CN_MIRROR", async (t) => {
+  const npmRuns = async (env) => {
+    const s = setup(t, { tools: ["cmake", "cpack", "pkg-config", "c++", "npm"], env });
+    fs.rmSync(path.join(s.root, "node_modules"), { recursive: true });
+    assert.equal(await s.run(["example.com", "--targets", "deb", "--json"]), 0, s.stderr.text);
+    return s.toolCalls().filter((call) => call.tool === "npm").map((call) => call.args);
+  };
+  assert.deepEqual(await npmRuns({}), [["ci", "--no-audit", "--no-fund"]]);
+  for (const on of ["1", " TRUE ", "yes", "On"]) {
+    const [args] = await npmRuns({ KEZO_USE_CN_MIRROR: on });
+    assert.ok(args.some((arg) => arg.startsWith("--registry=https://")), on);
+  }
+  assert.deepEqual(await npmRuns({ KEZO_USE_CN_MIRROR: "0" }), [["ci", "--no-audit", "--no-fund"]]);
+
+  const ready = setup(t, { tools: ["cmake", "cpack", "pkg-config", "c++", "npm"] });
+  assert.equal(await ready.run(["example.com", "--targets", "deb", "--json"]), 0);
+  assert.deepEqual(ready.toolCalls().filter((call) => call.tool === "npm"), []);
+});
