@@ -730,7 +730,8 @@ async function prepareIcon(run, workspace) {
     }
   }
   if (run.app.address.kind !== "url" || platform !== "linux") return run.defaultIcon;
-  for (const candidate of iconCandidates(run.app.address.text, apiKeys(run.deps.env), run.deps.random)) {
+  const API_KEYS = apiKeys(run.deps.env);
+  for (const candidate of iconCandidates(run.app.address.text, API_KEYS, run.deps.random)) {
     try {
       const bytes = await fetchBytes(run, candidate.url);
       if (isPng(bytes)) return keep(bytes);
@@ -1161,6 +1162,10 @@ async function resolveApp(run, options, address, nameGiven) {
     throw invalid(`The name "${name}" is not valid.`, `Use ${nameRuleText(platform)}.`);
   }
   run.name = name;
+  // The version names package files, so it must not reach outside them.
+  if (!/^[0-9][0-9A-Za-z.+~-]*$/.test(options.appVersion)) {
+    throw invalid(`The app version ${options.appVersion} is not valid.`, "Begin with a digit, as in 1.2.3; letters, '.', '+', '~' and '-' may follow.");
+  }
   let pageFile = null;
   if (address.kind === "path") {
     if (fs.statSync(address.path).isDirectory()) {

@@ -246,3 +246,15 @@ test("--no-bundle off Linux gives a warning and packages as usual", async (t) =>
   assert.equal(result.platform, "darwin");
   assert.equal(result.error.code, "BUILD_FAILED", "this shell packages for Linux only");
 });
+
+test("an app version that is no version is refused, since it names the package files", async (t) => {
+  for (const version of ["../../escape", "1.0/2", "", "v1.0"]) {
+    const s = setup(t);
+    assert.equal(await s.run(["example.com", "--app-version", version, "--json"]), 2, version);
+    assert.equal(s.result().error.message, `The app version ${version} is not valid.`);
+    assert.deepEqual(s.leftovers(), []);
+  }
+  const s = setup(t);
+  assert.equal(await s.run(["example.com", "--app-version", "2.0.0-beta.1+7", "--targets", "deb", "--json"]), 0);
+  assert.equal(JSON.parse(s.generated("vessa.json")).version, "2.0.0-beta.1+7");
+});
