@@ -206,13 +206,20 @@ test("with --json every log line goes to standard error; without it the error is
   );
 });
 
-test("a lock held by a live process is waited for in 200 ms steps, then taken", async (t) => {
+// A run that meets the lock of another live build (this test's own process)
+// and has begun waiting for it.
+async function meetHeldLock(t, argv) {
   const timers = manualTimers();
   const s = setup(t, { deps: { timers } });
   fs.mkdirSync(path.dirname(s.lockFile), { recursive: true });
   fs.writeFileSync(s.lockFile, `${process.pid}\n`);
-  const running = s.run(["example.com", "--targets", "deb", "--json"]);
+  const running = s.run(argv);
   await timers.scheduled(200);
+  return { s, timers, running };
+}
+
+test("a lock held by a live process is waited for in 200 ms steps, then taken", async (t) => {
+  const { s, timers, running } = await meetHeldLock(t, ["example.com", "--targets", "deb", "--json"]);
   assert.match(s.stderr.text, /Another Kezo build is still using the compilation cache\./);
   timers.fire(200);
   await timers.scheduled(200);
@@ -224,12 +231,7 @@ test("a lock held by a live process is waited for in 200 ms steps, then taken", 
 });
 
 test("a live lock that outlasts 900 s fails with BUILD_FAILED", async (t) => {
-  const timers = manualTimers();
-  const s = setup(t, { deps: { timers } });
-  fs.mkdirSync(path.dirname(s.lockFile), { recursive: true });
-  fs.writeFileSync(s.lockFile, `${process.pid}\n`);
-  const running = s.run(["example.com", "--json"]);
-  await timers.scheduled(200);
+  const { s, timers, running } = await meetHeldLock(t, ["example.com", "--json"]);
   timers.fire(200, 900_000);
   assert.equal(await running, 3);
   assert.equal(s.result().error.message, "Another Kezo build is still using the compilation cache.");
@@ -377,12 +379,7 @@ test("on a terminal a missing toolchain is offered for install; refused or still
 });
 
 test("a cancel while waiting for the lock ends the run and leaves the other build's lock alone", async (t) => {
-  const timers = manualTimers();
-  const s = setup(t, { deps: { timers } });
-  fs.mkdirSync(path.dirname(s.lockFile), { recursive: true });
-  fs.writeFileSync(s.lockFile, `${process.pid}\n`);
-  const running = s.run(["example.com", "--json"]);
-  await timers.scheduled(200);
+  const { s, timers, running } = await meetHeldLock(t, ["example.com", "--json"]);
   s.deps.signals.emit("SIGTERM");
   timers.fire(200);
   assert.equal(await running, 3);
