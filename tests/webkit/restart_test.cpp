@@ -22,6 +22,7 @@ namespace kezo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::BackgroundChild;
 using testing::say;
 using testing::wait_until;
 
