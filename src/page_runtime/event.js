@@ -1,5 +1,6 @@
-// The page's event handling in the top frame. For now: the receiver of links
-// that subframes hand over, and their delivery once the page is ready.
+// The page's event handling in the top frame. For now: the platform and
+// language tests the later scripts share, the receiver of links that
+// subframes hand over, and their delivery once the page is ready.
 (function () {
   "use strict";
   if (window.__kezoPageEvents) {
@@ -7,11 +8,50 @@
   }
   Object.defineProperty(window, "__kezoPageEvents", { value: true });
 
+  // ---- platform and language tests, shared with the later scripts
+
+  function getDesktopPlatform() {
+    var data = navigator.userAgentData;
+    return (data && data.platform) || navigator.platform || navigator.userAgent;
+  }
+
+  function isNonMacDesktop() {
+    return /win|linux/i.test(getDesktopPlatform() || "");
+  }
+
+  function hasImmersiveHeader(config) {
+    var settings = config || window.kezoConfig || {};
+    if (/mac/i.test(getDesktopPlatform() || "")) {
+      return settings.hide_title_bar === true;
+    }
+    return settings.hide_window_decorations === true;
+  }
+
+  function getUserLanguage() {
+    return navigator.language || navigator.userLanguage;
+  }
+
+  function isChineseLanguage(language) {
+    var text = language === undefined ? getUserLanguage() : language;
+    if (!text) {
+      return false;
+    }
+    return text.indexOf("zh") === 0 || /CN|TW|HK/.test(text);
+  }
+
+  window.getDesktopPlatform = getDesktopPlatform;
+  window.isNonMacDesktop = isNonMacDesktop;
+  window.hasImmersiveHeader = hasImmersiveHeader;
+  window.getUserLanguage = getUserLanguage;
+  window.isChineseLanguage = isChineseLanguage;
+
+  // ---- frame-link receiver: set up at once, a subframe may hand over a
+  // link before the page's link handling exists
+
   var FRAME_LINK_TYPE = "kezo:frame-external-link";
   var EXTERNAL_SCHEMES = ["http:", "https:", "mailto:", "tel:"];
 
-  // Frame links can arrive before the page's link handling exists; they wait
-  // in the queue until then.
+  // Links wait in the queue until the routing installs openFrameLink.
   var openFrameLink = null;
   var pendingFrameLinks = [];
 
@@ -71,38 +111,28 @@
   }
 
   document.addEventListener("DOMContentLoaded", function () {
+    var native = window.__KEZO_NATIVE__;
     var config = window.kezoConfig || {};
     var forceInternalNavigation = config.force_internal_navigation === true;
-    var matchInternal =
-      typeof createInternalUrlMatcher === "function"
-        ? createInternalUrlMatcher(config.internal_url_regex)
-        : function () {
-            return false;
-          };
-    function isInternalUrl(url) {
-      return matchInternal(url, config.url || location.href);
-    }
-    function isSignInUrl(url) {
-      return typeof window.isAuthLink === "function" && !!window.isAuthLink(url);
+    var matchesInternalUrl = createInternalUrlMatcher(config.internal_url_regex);
+
+    function isInternalUrl(address) {
+      return matchesInternalUrl(address, location.href);
     }
 
     function handleExternalLink(url) {
       var text = String(url);
       if (text.indexOf("blob") === 0 || text.indexOf("data") === 0) {
-        console.warn("Cannot open special URL with shell:", text);
-        return;
-      }
-      var native = window.__KEZO_NATIVE__;
-      if (!native || !native.core) {
+        console.warn("[Kezo] Cannot open special URL with shell:", text);
         return;
       }
       native.core.invoke("plugin:shell|open", { path: text }).catch(function (error) {
-        console.error("Failed to open URL with shell:", text, error);
+        console.error("[Kezo] Failed to open URL with shell:", text, error);
       });
     }
 
     installOpenFrameLink(function (url) {
-      if (forceInternalNavigation || isInternalUrl(url) || isSignInUrl(url)) {
+      if (forceInternalNavigation || isInternalUrl(url) || window.isAuthLink(url)) {
         return;
       }
       handleExternalLink(url);

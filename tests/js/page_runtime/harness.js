@@ -2,7 +2,7 @@
 // Loads the page-runtime scripts the build embeds into jsdom pages.
 const fs = require("node:fs");
 const path = require("node:path");
-const { JSDOM } = require("jsdom");
+const { JSDOM, VirtualConsole } = require("jsdom");
 
 const SCRIPT_DIR = path.resolve(__dirname, "../../../src/page_runtime");
 
@@ -10,8 +10,22 @@ function source(name) {
   return fs.readFileSync(path.join(SCRIPT_DIR, `${name}.js`), "utf8");
 }
 
+// jsdom cannot load another document: every navigation the page starts (a
+// followed link, an assignment to location) is counted in `navigations`.
 function page({ url = "vessa://localhost/index.html", html = "<!doctype html><html><head></head><body></body></html>" } = {}) {
-  return new JSDOM(html, { url, runScripts: "outside-only", pretendToBeVisual: true });
+  const virtualConsole = new VirtualConsole();
+  virtualConsole.sendTo(console, { omitJSDOMErrors: true });
+  const navigations = [];
+  virtualConsole.on("jsdomError", (error) => {
+    if (/^Not implemented: navigation/.test(error.message)) {
+      navigations.push(error);
+      return;
+    }
+    console.error(error);
+  });
+  const dom = new JSDOM(html, { url, runScripts: "outside-only", pretendToBeVisual: true, virtualConsole });
+  dom.navigations = navigations;
+  return dom;
 }
 
 function run(window, ...names) {
