@@ -100,3 +100,50 @@ function settle() {
 }
 
 module.exports = { source, page, run, fakeIpc, installClock, contentLoaded, settle };
+
+// Dispatches `event` as the engine would for real input (isTrusted true).
+function dispatchTrusted(target, event) {
+  const utils = require("jsdom/lib/jsdom/living/generated/utils");
+  const impl = utils.implForWrapper(event);
+  impl.isTrusted = true;
+  return utils.implForWrapper(target)._dispatch(impl);
+}
+
+// A top-frame page with the runtime scripts as the window builder injects
+// them, a recording IPC object and a recording engine window.open.
+function runtimePage({
+  url = "https://app.example.com/index.html",
+  html = "<!doctype html><html><body></body></html>",
+  config = {},
+  answer,
+  before,
+} = {}) {
+  const dom = page({ url, html });
+  const window = dom.window;
+  window.kezoConfig = { url: "https://app.example.com/", zoom: 100, ...config };
+  const calls = fakeIpc(window, answer ? { answer } : {});
+  const windowOpens = [];
+  const popup = { popup: true };
+  window.open = (...args) => {
+    windowOpens.push(args);
+    return popup;
+  };
+  const consoleLines = { log: [], warn: [], error: [] };
+  for (const level of Object.keys(consoleLines)) {
+    window.console[level] = (...args) => consoleLines[level].push(args.map(String).join(" "));
+  }
+  if (before) {
+    before(window);
+  }
+  run(window, "shared_helpers", "signin_detect", "native_handle", "event");
+  return { dom, window, calls, windowOpens, popup, consoleLines, ready: contentLoaded(window) };
+}
+
+// jsdom follows a link in a zero-delay timer of its own; this runs after it.
+function afterNavigationTask() {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+module.exports.dispatchTrusted = dispatchTrusted;
+module.exports.runtimePage = runtimePage;
+module.exports.afterNavigationTask = afterNavigationTask;
