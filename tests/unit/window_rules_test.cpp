@@ -3,6 +3,7 @@
 
 #include "app/appearance/color_scheme.h"
 #include "app/appearance/gtk_theme.h"
+#include "app/window/joined_scripts.h"
 #include "app/window/last_url.h"
 #include "app/window/life_cycle.h"
 #include "app/window/popups.h"
@@ -119,6 +120,24 @@ TEST(WindowBuilder, InjectionRowsFollowTheirConditions) {
         initialization_scripts(compiled(), [](std::string_view) { return std::nullopt; });
     ASSERT_EQ(none.size(), 1u);
     EXPECT_EQ(none[0].frames, vessa::ScriptFrames::All);
+}
+
+TEST(WindowBuilder, JoinedScriptsKeepFramesApartAndTheUserScriptAsWritten) {
+    using vessa::ScriptFrames;
+    std::vector<InjectionRow> rows = {{"configuration", "a();", ScriptFrames::All},
+                                      {"shared_helpers", "b();", ScriptFrames::All},
+                                      {"event", "c(); // last", ScriptFrames::MainOnly},
+                                      {"theme_sync", "d();", ScriptFrames::MainOnly},
+                                      {"user_script", "let kept = 1;", ScriptFrames::MainOnly}};
+    std::vector<InjectionRow> joined = joined_scripts(rows);
+    ASSERT_EQ(joined.size(), 3u);
+    EXPECT_EQ(joined[0].frames, ScriptFrames::All);
+    EXPECT_LT(joined[0].source.find("a();"), joined[0].source.find("b();"));
+    EXPECT_EQ(joined[1].frames, ScriptFrames::MainOnly);
+    // A row's closing line comment does not swallow the next row.
+    EXPECT_LT(joined[1].source.find("// last\n"), joined[1].source.find("d();"));
+    EXPECT_EQ(joined[2].name, "user_script");
+    EXPECT_EQ(joined[2].source, "let kept = 1;");
 }
 
 TEST(WindowBuilder, RelativeStartAddressesNameBuiltInContent) {

@@ -1,9 +1,12 @@
 // The page runtime's rows reach pages in their order, all-frames rows in
-// subframes too and top-frame rows only in the top frame.
+// subframes too and top-frame rows only in the top frame; joined into one
+// script per frames as the window builder injects them, the same holds, and
+// a row that throws still leaves the next to run.
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/window/joined_scripts.h"
 #include "app/window/window_builder.h"
 #include "support.h"
 
@@ -12,24 +15,22 @@ namespace {
 
 vessa::App* g_app = nullptr;
 
-// Every looked-up script records its name in the frame it runs in.
+// Every looked-up script records its name in the frame it runs in; one row
+// for all frames and one for the top frame throw after recording.
 std::optional<std::string_view> recording_lookup(std::string_view name) {
     static std::map<std::string, std::string, std::less<>> scripts;
     auto [entry, added] = scripts.try_emplace(std::string(name));
     if (added) {
         entry->second = "(window.__rows = window.__rows || []).push('" + std::string(name) + "');";
+        if (name == "signin_detect" || name == "event") {
+            entry->second += " throw new Error('row failed');";
+        }
     }
     return std::string_view(entry->second);
 }
 
-TEST(Injection, RowsRunInOrderAndOnlyAllFrameRowsRunInSubframes) {
-    StartupConfig config = testing::test_config();
-    config.kezo.windows.front().enable_find = true;
-    config.kezo.user_script = "window.__rows.push('user_script');";
-    std::vector<InjectionRow> rows = initialization_scripts(config.kezo, &recording_lookup);
-
-    vessa::WebviewWindowBuilder builder("injection",
-                                        std::string(testing::kTestBase) + "frames.html");
+void check_rows_reach_frames(const std::string& label, std::vector<InjectionRow> rows) {
+    vessa::WebviewWindowBuilder builder(label, std::string(testing::kTestBase) + "frames.html");
     gchar* dir = g_dir_make_tmp("kezo-injection-XXXXXX", nullptr);
     builder.data_directory(dir).visible(true);
     g_free(dir);
@@ -55,6 +56,24 @@ TEST(Injection, RowsRunInOrderAndOnlyAllFrameRowsRunInSubframes) {
     EXPECT_EQ(testing::page_json(
                   view, "return document.getElementById('f').contentWindow.kezoConfig.title;"),
               std::optional<std::string>("\"Ombel Hollen\""));
+}
+
+TEST(Injection, RowsRunInOrderAndOnlyAllFrameRowsRunInSubframes) {
+    StartupConfig config = testing::test_config();
+    config.kezo.windows.front().enable_find = true;
+    config.kezo.user_script = "window.__rows.push('user_script');";
+    std::vector<InjectionRow> rows = initialization_scripts(config.kezo, &recording_lookup);
+    {
+        SCOPED_TRACE("a script per row");
+        check_rows_reach_frames("separate", rows);
+    }
+    {
+        SCOPED_TRACE("joined");
+        std::vector<InjectionRow> joined = joined_scripts(rows);
+        // Configuration and the all-frames rows, the top-frame rows, the user's script.
+        ASSERT_EQ(joined.size(), 3u);
+        check_rows_reach_frames("joined", std::move(joined));
+    }
 }
 
 }  // namespace

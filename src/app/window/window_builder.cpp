@@ -9,6 +9,7 @@
 
 #include "app/download/engine_download.h"
 #include "app/window/download_app.h"
+#include "app/window/joined_scripts.h"
 #include "app/window/last_url.h"
 #include "app/window/life_cycle.h"
 #include "app/window/popups.h"
@@ -258,7 +259,8 @@ Result<vessa::WindowHandle> build_webview_window(vessa::App& app, const KezoConf
         return on_new_window(new_window, url, std::move(features));
     });
 
-    for (InjectionRow& row : initialization_scripts(kezo_config, &page_runtime::find)) {
+    for (InjectionRow& row :
+         joined_scripts(initialization_scripts(kezo_config, &page_runtime::find))) {
         builder.initialization_script(std::move(row.source), row.frames);
     }
 
