@@ -2,13 +2,13 @@
 'use strict';
 // Runs world_bench.js in the game page in headless Chromium and prints the
 // figures. Usage: node bench/world/chromium.js [runs]   (default 3)
+// Other benchmarks reuse `inChromium` with their own script and call.
 const fs = require('fs');
 const path = require('path');
 const { serve, launch } = require('../../tests/browser/harness/browser.js');
 
-async function main() {
-  const runs = Number(process.argv[2]) || 3;
-  const code = fs.readFileSync(path.join(__dirname, 'world_bench.js'), 'utf8') + '\nworldBench()';
+async function inChromium(file, call, runs) {
+  const code = fs.readFileSync(file, 'utf8') + '\n' + call;
   const server = await serve();
   const browser = await launch();
   try {
@@ -26,7 +26,11 @@ async function main() {
   }
 }
 
-main().catch((e) => {
-  console.error(e);
-  process.exit(1);
-});
+module.exports = { inChromium };
+
+if (require.main === module) {
+  inChromium(path.join(__dirname, 'world_bench.js'), 'worldBench()', Number(process.argv[2]) || 3).catch((e) => {
+    console.error(e);
+    process.exit(1);
+  });
+}

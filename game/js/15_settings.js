@@ -27,7 +27,7 @@ let FOG = false;
 let RAIN = false;
 let NIGHT = false;
 let AUR = "auto";
-let ROBOTS = "robots";
+let ROBOS = "robots";
 let SMOOTH = false;
 let THEME = "gnomeg";
 let FLAG0 = "none";
@@ -116,7 +116,7 @@ function readSettings() {
   const a = lsGet(KP + "aurora");
   AUR = a === "on" || a === "off" ? a : "auto";
   const r = lsGet(KP + "robots");
-  ROBOTS = r === "humans" || r === "0" ? "humans" : r === "mix" ? "mix" : "robots";
+  ROBOS = r === "humans" || r === "0" ? "humans" : r === "mix" ? "mix" : "robots";
   SMOOTH = lsGet(KP + "smooth") === "1";
 }
 

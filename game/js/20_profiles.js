@@ -94,8 +94,8 @@ function loadProfile(name) {
   lsSet(KP + "flag", FLAG);
 
   if (adopted || !existed) saveProfile();
-  if (typeof renderAch === "function") renderAch();
-  if (typeof renderScarves === "function") renderScarves();
+  renderAch();
+  renderScarves();
 }
 
 function profRecord() {

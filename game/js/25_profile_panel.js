@@ -119,7 +119,7 @@ function startRename(i) {
 
 function profExtras() {
   const box = el("div", { className: "pext" });
-  if (typeof setFlag === "function") box.appendChild(flagPicker());
+  box.appendChild(flagPicker());
   box.appendChild(el("span", { text: "Birthday" }));
   if (BHIDE) {
     box.appendChild(el("span", { text: "Hidden" }));
@@ -179,7 +179,13 @@ function welcomeShow(on) {
   showEl("wlc", on);
   showEl("wqt", on);
   showEl("col", !on);
-  if (!on) return;
+  if (!on) {
+    // A hidden name field may keep the focus, and it stops every key.
+    const a = document.activeElement;
+    const w = document.getElementById("wlc");
+    if (a && w && w.contains(a) && a.blur) a.blur();
+    return;
+  }
   showEl("ov", true);
   setTimeout(() => {
     const f = document.getElementById("wnm");

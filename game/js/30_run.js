@@ -32,8 +32,20 @@ function fresh() {
   };
 }
 
+// The held buttons and the drink state (85_powers.js) belong to a player too.
 function inputIdle() {
-  return { firing: false, upHeld: false, upT: 0, padDir: 0 };
+  return {
+    firing: false, upHeld: false, upT: 0, padDir: 0, lmbDown: false, padSq: false,
+    bac: 0, drunk: 0, beerT: 0, beerUp: 0, soberT: 0, dryT: 0,
+  };
+}
+
+// Losing focus lets go of both players' held buttons.
+function holdsOff() {
+  firing = false;
+  lmbDown = false;
+  padSq = false;
+  for (const p of PIN) Object.assign(p, { firing: false, lmbDown: false, padSq: false });
 }
 
 // The record of player i, also while the other one is swapped in.
@@ -50,7 +62,7 @@ function MS(id) {
 }
 
 function swapOut(i) {
-  PIN[i] = { firing, upHeld, upT, padDir };
+  PIN[i] = { firing, upHeld, upT, padDir, lmbDown, padSq, bac, drunk, beerT, beerUp, soberT, dryT };
   PL[i] = s;
   if (i === 0) {
     P1KEEP = { stat: STAT, gear: gGet(), flag: FLAG };
@@ -65,7 +77,7 @@ function swapOut(i) {
 }
 
 function swapIn(i) {
-  ({ firing, upHeld, upT, padDir } = PIN[i]);
+  ({ firing, upHeld, upT, padDir, lmbDown, padSq, bac, drunk, beerT, beerUp, soberT, dryT } = PIN[i]);
   if (i === 0) {
     STAT = P1KEEP.stat;
     [SCARF, SKI, HAT, WP, CHAR, HATX] = P1KEEP.gear;

@@ -13,8 +13,8 @@ function frame(n) {
     if (!PAUSED) stepAll(dt);
     auroraSnd(dt);
     musElSync();
-    if (typeof draw === "function") draw();
-    if (typeof hud === "function") hud(dt);
+    draw();
+    hud(dt);
   } catch (e) {
     // One broken frame must not stop the game; say so once, not every frame.
     if (!FRAME_ERR_LOGGED) {
@@ -33,17 +33,17 @@ function stepAll(dt) {
 // Thunder and the sound update follow player 1 only.
 function stepOne(dt, main) {
   update(dt);
-  if (typeof foxStep === "function") foxStep(dt);
-  if (typeof fireStep === "function") fireStep(dt);
-  if (typeof sawStep === "function") sawStep(dt);
-  if (typeof snowStep === "function") snowStep(dt);
-  if (typeof signStep === "function") signStep(dt);
-  if (typeof rescueWatch === "function") rescueWatch(dt);
-  if (typeof heliStep === "function") heliStep(dt);
-  if (typeof rescueStep === "function") rescueStep(dt);
-  if (typeof grenadeStep === "function") grenadeStep(dt);
-  if (main && typeof thunderStep === "function") thunderStep(dt);
-  if (typeof rainStep === "function") rainStep(dt);
-  if (typeof birdStep === "function") birdStep(dt);
+  foxStep(dt);
+  fireStep(dt);
+  sawStep(dt);
+  snowStep(dt);
+  signStep(dt);
+  rescueWatch(dt);
+  heliStep(dt);
+  rescueStep(dt);
+  grenadeStep(dt);
+  if (main) thunderStep(dt);
+  rainStep(dt);
+  birdStep(dt);
   if (main) audioTick(dt);
 }

@@ -188,7 +188,7 @@ function sawSound(on) {
 // Player 1 firing a live saw during a run, off the lift and not crashed.
 function sawHeard() {
   if (PAUSED || !firing || s.mode !== "play" || s.lift || s.crash > 0) return false;
-  return typeof sawLive === "function" && !!sawLive();
+  return sawLive();
 }
 
 function sawTimer() {

@@ -17,12 +17,11 @@ function start() {
   const carry = DROP_FRAGS ? 0 : rec(0).gren | 0;
   DROP_FRAGS = false;
   if (DIFF_PEND) {
-    if (typeof setDiff === "function") setDiff(DIFF_PEND);
-    else DIFF = DIFF_PEND;
+    setDiff(DIFF_PEND);
     DIFF_PEND = null;
   }
-  if (typeof applyWorld === "function") applyWorld();
-  if (typeof finLayout === "function") finLayout(false);
+  applyWorld();
+  finLayout(false);
 
   s = fresh();
   PL[0] = s;
@@ -41,7 +40,7 @@ function start() {
     });
     PPREV[1] = null;
     for (const id of ["p2msg", "p2msg2", "p2ivm", "p2avd", "wp1", "wp2"]) showEl(id, false);
-    if (typeof unlock === "function") unlock("fren");
+    unlock("fren");
   }
   showWorldLabel(0);
   if (NP === 2) showWorldLabel(1);
@@ -49,8 +48,8 @@ function start() {
 
 function showWorldLabel(i) {
   const r = rec(i);
-  if (!r.world || typeof say2 !== "function") return;
-  const label = typeof showDate === "function" ? showDate(r.world) : r.world;
+  if (!r.world) return;
+  const label = showDate(r.world);
   withP(i, () => say2(label, 2.5, "low"));
 }
 
@@ -60,7 +59,7 @@ function initRun(r, frags) {
   r.mode = "play";
   r.foxOn = Math.random() < 0.02;
   if (WORLD.mode === "daily" || WORLD.mode === "custom") {
-    r.world = typeof worldKey === "function" ? worldKey() : "";
+    r.world = worldKey();
     r.noBest = 1;
   }
   if (TURBO) {

@@ -75,8 +75,7 @@ function showSettings(paused) {
 function startColumnBack() {
   showEl("col", true);
   if (rec(0).mode === "over") {
-    if (typeof stsShow === "function") stsShow(true);
-    else showEl("sts", true);
+    stsShow(true);
   }
 }
 
@@ -155,7 +154,7 @@ function setPlayers(n) {
   }
   resize();
   if (PL.some((r, i) => rec(i).mode !== "idle")) endRuns();
-  if (typeof finLayout === "function") finLayout(false);
+  finLayout(false);
 }
 
 // Both players back to idle records and the start screen.

@@ -45,11 +45,11 @@ function onSnow() {
 }
 
 function invOn() {
-  return typeof INV === "function" ? !!INV() : s.inv > 0;
+  return INV();
 }
 
 function onBoard() {
-  return typeof isSurf === "function" ? !!isSurf() : String(SKI).startsWith("surf");
+  return !!isSurf();
 }
 
 function hop() {
@@ -108,11 +108,12 @@ function msgTick(dt) {
 }
 
 function npcTick(dt) {
-  if (typeof npcStep === "function") npcStep(dt);
+  npcStep(dt);
 }
 
 function update(dt) {
   s.anim += dt;
+  if (s.rabbit) s.rabbit.t += dt;
   if (s.wallT > 0) s.wallT -= dt;
   if (Math.abs(s.x) > XMAX) clampX();
   msgTick(dt);
@@ -155,20 +156,20 @@ function update(dt) {
     return;
   }
   collide(px, py);
-  if (s.mode === "play") avalancheStart(dt);
-  if (s.mode === "play") powerSteps(dt);
+  avalancheStart(dt);
+  powerSteps(dt);
   achTick(dt);
   npcTick(dt);
 }
 
 function achTick(dt) {
-  if (typeof checkAch === "function") checkAch(dt);
+  checkAch(dt);
 }
 
 function powerSteps(dt) {
-  if (typeof beerStep === "function") beerStep(dt);
-  if (typeof pepperStep === "function") pepperStep(dt);
-  if (typeof invStep === "function") invStep(dt);
+  beerStep(dt);
+  pepperStep(dt);
+  invStep(dt);
 }
 
 // Climbing stops at the top of the slope: standing there, or above it after
@@ -243,13 +244,13 @@ function snackStep(dt) {
   const was = s.eaten || 0;
   if (!s.ate) {
     s.ate = 1;
-    const bday = typeof isBirthday === "function" && isBirthday();
-    if (typeof say === "function") say(bday ? "Happy Birthday!" : "Snack break!", 1.6);
+    const bday = isBirthday();
+    say(bday ? "Happy Birthday!" : "Snack break!", 1.6);
   }
   s.eaten = was + dt;
-  if (was < 8 && s.eaten >= 8 && typeof unlock === "function") unlock("snack");
-  if (was < 15 && s.eaten >= 15 && typeof say === "function") say("Still hungry", 2);
-  if (was < 23 && s.eaten >= 23 && typeof unlock === "function") unlock("second");
+  if (was < 8 && s.eaten >= 8) unlock("snack");
+  if (was < 15 && s.eaten >= 15) say("Still hungry", 2);
+  if (was < 23 && s.eaten >= 23) unlock("second");
 }
 
 function flightStep(dt) {
@@ -268,13 +269,11 @@ function flightStep(dt) {
 function trickLand(trick) {
   s.trick = null;
   s.tricks = (s.tricks || 0) + 1;
-  if (typeof trickDone === "function") trickDone(trick.name);
-  if (s.tricks >= 10 && typeof unlock === "function") unlock("combo");
-  if (typeof comboLand === "function") comboLand(trick);
-  if (typeof sfx === "function") {
-    sfx("flip");
-    sfx("land");
-  }
+  trickDone(trick.name);
+  if (s.tricks >= 10) unlock("combo");
+  comboLand(trick);
+  sfx("flip");
+  sfx("land");
 }
 
 // Ski tracks: the gap since the last spot is filled so fast skiing leaves
@@ -305,7 +304,7 @@ function clampX() {
   s.x = Math.sign(s.x) * XMAX;
   if (s.mode !== "play" || s.wallT > 0) return;
   s.wallT = 4;
-  if (typeof say2 === "function") say2("That hill is far too steep to climb", 2);
+  say2("That hill is far too steep to climb", 2);
 }
 
 // Professional runs: a rumble first, then the avalanche from above the view.
@@ -314,15 +313,15 @@ function avalancheStart(dt) {
     const m = s.y / M;
     if (m > 1500) {
       s.av = avFront(s);
-      if (typeof say === "function") say("Avalanche! Run! (F = fast)", 3.5);
+      say("Avalanche! Run! (F = fast)", 3.5);
       if (NP === 2) avalancheOther();
     } else if (m > 1430 && !s.rumbled) {
       s.rumbled = 1;
-      if (typeof say === "function") say("You hear a distant rumble...", 2.5);
+      say("You hear a distant rumble...", 2.5);
       sfx("rumble");
     }
   }
-  if (s.av && typeof avStep === "function") avStep(dt);
+  if (s.av) avStep(dt);
 }
 
 function avFront(r) {
@@ -335,6 +334,6 @@ function avalancheOther() {
   if (r.mode !== "play" || r.av) return;
   r.av = avFront(r);
   withP(o, () => {
-    if (typeof say === "function") say("Avalanche! Run! (F = fast)", 3.5);
+    say("Avalanche! Run! (F = fast)", 3.5);
   });
 }

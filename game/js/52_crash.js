@@ -85,21 +85,22 @@ function bumpCheck(o, px, py) {
     s.vz = 95 + 0.4 * s.v;
     sfx("jump");
     startTrick();
-    if (typeof unlock === "function") unlock("air");
+    unlock("air");
     return;
   }
   s.vz = 45;
   sfx("bump");
   s.bumps = (s.bumps || 0) + 1;
   if (s.bumps < 25) return;
-  // The rabbit pops out of the mogul the first time the model is earned.
+  // The rabbit pops out of the mogul the first time the model is earned;
+  // t is the time since, for the drawing.
   const first = !unl("wabbit");
-  if (typeof unlock === "function") unlock("wabbit");
-  if (first && unl("wabbit") && !s.rabbit) s.rabbit = { x: o.x, y: o.y, k: o.k, t: s.t };
+  unlock("wabbit");
+  if (first && unl("wabbit") && !s.rabbit) s.rabbit = { x: o.x, y: o.y, k: o.k, t: 0 };
 }
 
 function signDown(g) {
-  return typeof signBurnt === "function" && !!signBurnt(g);
+  return signBurnt(g);
 }
 
 function signHit(px, py) {
@@ -146,12 +147,12 @@ function nearMissCheck(o, dx, dy) {
   s.nearMiss = (s.nearMiss || 0) + 1;
   s.style = (s.style || 0) + 25;
   const text = NEAR_MSGS[Math.floor(Math.random() * NEAR_MSGS.length)].replace("ombel", CHAR);
-  if (typeof say2 === "function") say2(text + " +25", 1.2);
+  say2(text + " +25", 1.2);
 }
 
 function crash(kind) {
   sfx("crash");
-  if (typeof unlock === "function") unlock("ouch");
+  unlock("ouch");
   if (NP === 1) crashCount(kind);
   const h = dAng(s.dir);
   const sp = 0.85 * Math.max(s.v, 45);
@@ -167,15 +168,15 @@ function crash(kind) {
       h: 3, vh: 90 + 50 * Math.random(), rot: 0, spin: (Math.random() - 0.5) * 24,
     });
   }
-  if (typeof sawOk === "function" && sawOk()) {
+  if (sawOk()) {
     firing = false;
     const k = Math.min(40, 0.3 * s.v);
     cr.saw = { x: s.x, y: s.y, vx: side * (55 + k) + 0.5 * cr.vx, vy: 0.9 * cr.vy, h: 8, vh: 120 + k, rot: 0,
       spin: 20 * side, rest: -1 };
   }
   burst(cr.parts, 16, 1, s.x, s.y);
-  if (kind === 9 && typeof unlock === "function") unlock("torpedo");
-  if (typeof comboBreak === "function") comboBreak();
+  if (kind === 9) unlock("torpedo");
+  comboBreak();
   s.cr = cr;
   s.endBy = END_BY[kind] || "Crash";
   s.crash = 1;
@@ -189,10 +190,10 @@ function crash(kind) {
 function crashCount(kind) {
   if (kind === 0 || kind === 1) {
     STAT.trees = (STAT.trees || 0) + 1;
-    if (STAT.trees >= 10 && typeof unlock === "function") unlock("tree");
+    if (STAT.trees >= 10) unlock("tree");
   } else if (kind === 2) {
     STAT.rocks = (STAT.rocks || 0) + 1;
-    if (STAT.rocks >= 10 && typeof unlock === "function") unlock("rock");
+    if (STAT.rocks >= 10) unlock("rock");
   }
   saveProfile();
 }
@@ -223,7 +224,7 @@ function crashStep(dt) {
   if (cr.saw) sawFly(cr, dt);
   for (const k of cr.skis) skiFly(k, dt);
   partsStep(cr.parts, dt);
-  if (s.av && typeof avStep === "function") {
+  if (s.av) {
     avStep(dt);
     if (s.mode !== "crashing") return;
   }

@@ -22,10 +22,8 @@ function boardLift() {
   if (!c) return false;
   s.lift = { i: c.i, trip: c.trip, k: c.k };
   s.liftRides = (s.liftRides || 0) + 1;
-  if (typeof unlock === "function") {
-    unlock("liftup");
-    if (s.liftRides >= 3) unlock("lift3");
-  }
+  unlock("liftup");
+  if (s.liftRides >= 3) unlock("lift3");
   s.v = 0;
   s.dir = 0;
   s.head = 0;
@@ -37,7 +35,7 @@ function boardLift() {
   upHeld = false;
   upT = 0;
   seat(c.y);
-  if (typeof say === "function") say("Riding the lift! Press Space to jump off", 3);
+  say("Riding the lift! Press Space to jump off", 3);
   return true;
 }
 
@@ -71,5 +69,5 @@ function liftOff() {
   s.ptr = null;
   upHeld = false;
   upT = 0;
-  if (typeof say === "function") say("Off the lift!", 1.2);
+  say("Off the lift!", 1.2);
 }

@@ -26,7 +26,7 @@ function takePhoto() {
     x.drawImage(c, 0, 0, o.width, o.height);
     const name = photoName(new Date());
     o.toBlob((b) => savePhoto(b, name), "image/png");
-    if (typeof say === "function") say("Click! Photo saved", 1.2);
+    say("Click! Photo saved", 1.2);
   } catch (e) {
     // a photo is never worth a broken run
   }

@@ -93,12 +93,11 @@ function worldChanged() {
     const d = seedDiff(customKey());
     if (!live) {
       DIFF_PEND = null;
-      if (typeof setDiff === "function") setDiff(d);
-      else DIFF = d;
+      setDiff(d);
     } else DIFF_PEND = d;
   }
   if (!live) applyWorld();
-  if (typeof updWorldUI === "function") updWorldUI();
+  updWorldUI();
 }
 
 // The stored world shows on the idle slope before the first start.

@@ -554,7 +554,7 @@ function drawWood(o, x, y, xi, yi) {
   }
   if (o.t === 0) tree(x, y, v, hash(xi, yi, 91) < 0.04 && xmasDays());
   else dead(x, y, v);
-  if (age >= 0 && typeof treeFire === "function") treeFire(x, y, xi, age);
+  if (age >= 0) treeFire(x, y, xi, age);
 }
 
 // The same hash as boatR, so the boat drawn is the boat that collides.

@@ -5,8 +5,6 @@
 const WOOD_O = "#2a1808";
 const SHADOW3 = ["#b3c5e0", "#c9d8ee", "#dfe8f6"];
 const SMOKE_PX = "#7c7c7c";
-// The flame palette until the effects land with theirs.
-const SIGN_FLAMES = ["#fcf4a8", "#f8b800", "#f8b800", "#f87800", "#c83008", "#a81000"];
 
 function animT() {
   return (s && s.anim) || 0;
@@ -361,13 +359,12 @@ function signFire(x, y, t) {
   };
   for (let yy = SIGN.t; yy < SIGN.t + SIGN.h; yy++) for (let xx = SIGN.l; xx < SIGN.l + SIGN.w; xx++) char(xx, yy);
   for (let yy = SIGN.t + SIGN.h; yy < SIGN.ay; yy++) for (let xx = 16; xx < 20; xx++) char(xx, yy);
-  const pal = typeof FLC !== "undefined" ? FLC : SIGN_FLAMES;
   const f = Math.floor(12 * animT());
   const n = Math.round(10 + 8 * q);
   for (let j = 0; j < n; j++) {
     const fx = SIGN.l + Math.floor(SIGN.w * hash(j, f, 31));
     const fy = SIGN.t + Math.floor(SIGN.h * hash(j, f + 7, 31));
-    R(x + Math.round((fx - SIGN.cx) / 2), y + Math.round((fy - SIGN.ay) / 2), 1, 1, pal[Math.min(5, Math.floor(6 * hash(j, f, 37)))]);
+    R(x + Math.round((fx - SIGN.cx) / 2), y + Math.round((fy - SIGN.ay) / 2), 1, 1, FLC[Math.min(5, Math.floor(6 * hash(j, f, 37)))]);
   }
   for (let i = 0; i < 3; i++) {
     const p = (((0.8 * animT() + i / 3) % 1) + 1) % 1;

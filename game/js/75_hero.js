@@ -61,8 +61,6 @@ const ACC = {
   },
   beer: () => [[1, 5, 2, 1, "#e8e8ee"], [1, 6, 2, 1, "#d9a21c"], [1, 7, 2, 1, "#c8281f"], [1, 8, 2, 1, "#d9a21c"],
     [1, 9, 2, 1, "#a87812"], [1, 6, 1, 1, "#f2d675"]],
-  beerDrink: () => [[0, 4, 1, 2, "#a87812"], [1, 4, 3, 2, "#d9a21c"], [2, 4, 1, 2, "#c8281f"], [4, 4, 1, 2, "#e8e8ee"],
-    [1, 4, 1, 1, "#f2d675"]],
   camera: (ms) => {
     const out = [[0, 6, 4, 3, "#2d323c"], [0, 5, 2, 1, "#c8c8d0"], [1, 7, 2, 1, "#9ad0f0"], [0, 8, 4, 1, "#1b1e24"]];
     if (ms - CAM_FLASH < 200) out.push([-3, 5, 3, 5, "#ffffff"], [-2, 4, 1, 1, "#fff6b0"], [-2, 10, 1, 1, "#fff6b0"]);
@@ -90,30 +88,29 @@ function wingRects() {
   return out;
 }
 
-// An accessory as drawn: id and two colours, from whatever the gear code gives.
-function gearItem(v) {
+// An accessory as drawn: id and two colours. The gear code gives the worn
+// item's colours, [c0, c1], for the id worn in that slot.
+function gearItem(v, id) {
   if (!v || v === "none") return null;
+  if (Array.isArray(v)) return id && id !== "none" ? { id, c0: v[0], c1: v[1] } : null;
   if (typeof v === "string") return { id: v, c0: (GEAR_COLS[v] || [])[0], c1: (GEAR_COLS[v] || [])[1] };
-  const id = v.id || v.k;
-  if (!id || id === "none") return null;
-  const cols = Array.isArray(v.c) ? v.c : Array.isArray(v.cols) ? v.cols : [];
-  const own = GEAR_COLS[id] || [];
-  return { id, c0: v.c0 || cols[0] || own[0], c1: v.c1 || cols[1] || own[1] };
+  if (!v.id || v.id === "none") return null;
+  const cols = Array.isArray(v.c) ? v.c : [];
+  return { id: v.id, c0: v.c0 || cols[0], c1: v.c1 || cols[1] };
 }
 
 // What the swapped-in player wears, as drawn.
 function heroGear() {
-  const ski = typeof skiCol === "function" ? skiCol() : SKI0;
-  const scarf = typeof scarfCol === "function" ? gearItem(scarfCol()) : null;
-  const head = typeof hxCol === "function" ? gearItem(hxCol()) : null;
-  const h = typeof hatOn === "function" ? hatOn() : "none";
-  const hat = typeof h === "string" ? h : h ? HAT : "none";
-  return { ski: ski || SKI0, scarf, head, hat, beer: WP === "beer" };
+  const ski = skiCol();
+  const scarf = gearItem(scarfCol(), SCARF);
+  const head = gearItem(hxCol(), HATX);
+  const hat = hatOn();
+  return { ski: ski || SKI0, scarf, head, hat: hat || "none", beer: WP === "beer" };
 }
 
 function heroHeading() {
   if (SMOOTH && typeof s.head === "number") return s.head;
-  return typeof dAng === "function" ? dAng(s.dir) || 0 : 0;
+  return dAng(s.dir || 0);
 }
 
 const clampN = (v, a, b) => Math.max(a, Math.min(b, v));
@@ -200,7 +197,7 @@ function drawTail(bx, y, sw, flip) {
 function fireState(head) {
   if (!firing || WP !== "flame") return "";
   if (head && head.id === "kippah") return "blocked";
-  return typeof flameOk !== "function" || flameOk() ? "fire" : "";
+  return flameOk() ? "fire" : "";
 }
 
 function ombelBody(bx, y, fire) {
@@ -407,7 +404,7 @@ function hatX(hat, ax, ay, aw, ms) {
 function ombelStand(x, y, vx, vy, scarf, ski, live, hat) {
   const bx = Math.round(x + 1.5 * vx);
   const g = heroGear();
-  const item = gearItem(scarf);
+  const item = gearItem(scarf, SCARF);
   const ms = nowMs();
   const fire = fireState(g.head);
   const flip = vx > 0.05;
@@ -437,12 +434,16 @@ function heroUpright(x, y) {
   const a = heroHeading();
   const g = heroGear();
   ombelStand(x, y, Math.sin(a), Math.cos(a), g.scarf, g.ski, 1, g.hat);
-  if (typeof sawOk === "function" && sawOk()) drawSaw(x - 4, y - 6, typeof sawLive === "function" && sawLive(), 0);
+  if (sawOk()) drawSaw(x - 4, y - 6, sawLive(), 0);
 }
 
 function trickP(tr) {
-  const p = tr.p !== undefined ? tr.p : tr.prog;
-  return clampN(typeof p === "number" ? p : 0, 0, 1);
+  return clampN(typeof tr.p === "number" ? tr.p : 0, 0, 1);
+}
+
+// The trick as drawn: a Kickflip is drawn as the trick it stands for.
+function trickKind(tr) {
+  return tr.kind || tr.name;
 }
 
 // The current player's hero in the pose of his run state.
@@ -455,7 +456,8 @@ function skier(x, y) {
   const z = Math.round(s.z || 0);
   if (z > 0) R(x - 3, y, 7, 1, C.trail);
   const fy = y - Math.max(0, z);
-  if (s.trick && typeof s.trick === "object" && s.trick.name) trickPose(x, fy, s.trick);
+  if (s.trick && typeof s.trick === "object" && trickKind(s.trick)) trickPose(x, fy, s.trick);
+  else if (s.eatT > 0.35) eatingPose(x, fy);
   else heroUpright(x, fy);
 }
 
@@ -468,24 +470,25 @@ const TRICK_TURN = {
 function trickPose(x, y, tr) {
   const p = trickP(tr);
   const g = heroGear();
-  if (tr.name === "Superman") {
+  const name = trickKind(tr);
+  if (name === "Superman") {
     supermanPose(x, y, g);
     return;
   }
-  if (tr.name === "Criss Cross Applesauce" || tr.name === "Kickflip") {
+  if (name === "Criss Cross Applesauce" || name === "Kickflip") {
     crissCross(x, y, p, g);
     return;
   }
-  const tt = TRICK_TURN[tr.name] || [0, 0];
+  const tt = TRICK_TURN[name] || [0, 0];
   const rot = tt[0] * Math.PI * p;
   let sq = 1;
   if (tt[1]) {
     const c = Math.cos(tt[1] * Math.PI * p);
-    const min = tr.name === "Corkscrew" ? 0.3 : 0.15;
+    const min = name === "Corkscrew" ? 0.3 : 0.15;
     sq = (c < 0 ? -1 : 1) * Math.max(min, Math.abs(c));
   }
   turned(x, y - 7, rot, sq, () => {
-    if (tr.name === "Cannonball") ballPose(0, 0, g, true);
+    if (name === "Cannonball") ballPose(0, 0, g, true);
     else ombelStand(0, 7, 0, 1, g.scarf, g.ski, 1, g.hat);
   });
 }
@@ -611,7 +614,7 @@ function crashPose(x, y, cr) {
 
 function drawLying(x, y, scarf, hat, stars) {
   const g = heroGear();
-  g.scarf = gearItem(scarf);
+  g.scarf = gearItem(scarf, SCARF);
   g.hat = hat;
   L(x - 9, y - 1, x - 6, y - 2, TAILC);
   R(x - 5, y - 5, 9, 5, BODY);
@@ -674,6 +677,31 @@ function seaSink(x, y, t, g) {
   }
 }
 
+// Eating at the picnic table: a sandwich (a cake slice on the birthday)
+// raised to the mouth once every 1.6 s; five bites, a second one at 15 s.
+function eatingPose(x, y) {
+  heroStill(x, y);
+  const e = s.eaten || 0;
+  const t = e < 8 ? e : e >= 15 && e < 23 ? e - 15 : -1;
+  if (t < 0) return;
+  const bites = Math.floor(t / 1.6);
+  const w = Math.round(7 * (1 - bites / 5));
+  if (w <= 0) return;
+  const ph = t % 1.6;
+  const up = ph < 0.4 ? ph / 0.4 : ph < 1.2 ? 1 : 1 - (ph - 1.2) / 0.4;
+  const sy = Math.round(y - 6 - 4 * up);
+  const sx = x - 3;
+  if (isBirthday()) {
+    R(sx, sy, w, 1, "#fff4e0");
+    R(sx, sy + 1, w, 1, "#6a3a1c");
+    R(sx, sy + 2, w, 1, "#d89a4a");
+    return;
+  }
+  const rows = ["#f0c878", "#5aa84a", "#d9533a", "#e0b66a"];
+  rows.forEach((c, i) => R(sx, sy + i, w, 1, c));
+  R(sx + w - 1, sy, 1, 4, "#a47a3a");
+}
+
 function drawSaw(x, y, running, side) {
   const t = s.anim || 0;
   const shake = running && Math.floor(t * 40) % 2 === 1 ? 1 : 0;
@@ -697,14 +725,15 @@ function drawSaw(x, y, running, side) {
 // Where fire breath starts, from the player's position.
 function mouthOff(sn) {
   const tr = s.trick;
-  if (!tr || typeof tr !== "object" || !tr.name) {
+  const name = tr && typeof tr === "object" ? trickKind(tr) : "";
+  if (!name) {
     return [Math.round(1.5 * sn) + Math.round(2 * sn) - 1, -7 - 3 * Math.abs(sn) - (sn === 0 ? 2 : 0)];
   }
   let px = Math.round(1.5 * sn);
   let py = -2;
-  if (tr.name === "Cannonball") [px, py] = [0, 2];
-  if (tr.name === "Superman") [px, py] = [11, 0.5];
-  const tt = TRICK_TURN[tr.name] || [0, 0];
+  if (name === "Cannonball") [px, py] = [0, 2];
+  if (name === "Superman") [px, py] = [11, 0.5];
+  const tt = TRICK_TURN[name] || [0, 0];
   const p = trickP(tr);
   const rot = tt[0] * Math.PI * p;
   const sq = tt[1] ? Math.cos(tt[1] * Math.PI * p) : 1;

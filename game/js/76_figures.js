@@ -32,7 +32,7 @@ function npcLook(n) {
 }
 
 function npcRobot(n) {
-  return typeof robotOf === "function" && !!robotOf(n);
+  return !!robotOf(n);
 }
 
 function npcDraw(n, x, y) {
@@ -166,7 +166,7 @@ function npcBurnt(n, x, y) {
 function riderDraw(r, x, y, hit) {
   const a = npcAlpha();
   if (a <= 0) return;
-  const robot = typeof robotLift === "function" && !!robotLift(r);
+  const robot = !!robotLift(r);
   const keep = cur.globalAlpha;
   cur.globalAlpha = keep * a;
   try {
@@ -174,7 +174,7 @@ function riderDraw(r, x, y, hit) {
   } finally {
     cur.globalAlpha = keep;
   }
-  if (hit && hit.burn > 0 && typeof burnFx === "function") burnFx(x, y - 6, r.h * 1000);
+  if (hit && hit.burn > 0) burnFx(x, y - 6, r.h * 1000);
 }
 
 function riderPose(r, x, y, robot) {
@@ -319,7 +319,7 @@ function drawOneBird(b, camX, camY) {
   const up = b.burn > 0 ? true : Math.floor(t * 9 + (b.ph || 0)) % 2 === 0;
   birdRects(BIRD_BODY, x, y, dir);
   birdRects(up ? WING_UP : WING_DOWN, x, y, dir);
-  if (b.burn > 0 && typeof burnFx === "function") burnFx(x, y, 7);
+  if (b.burn > 0) burnFx(x, y, 7);
 }
 
 // Helicopters: height over the ground 38 units unless the record says.
@@ -374,7 +374,7 @@ function drawHeli(h, camX, camY, rescue) {
 }
 
 function heliRope(h, x, y, gy) {
-  const u = clampN((h.ht || 0) / 0.5, 0, 1);
+  const u = clampN((h.t || 0) / 0.5, 0, 1);
   const end = Math.round(y + 6 + (gy - y - 6) * u);
   for (let r = y + 6; r < end; r++) R(x, r, 1, 1, "#3a3d44");
   R(x - 1, end, 3, 1, "#3a3d44");

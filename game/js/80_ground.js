@@ -133,23 +133,33 @@ function grainCols(y) {
   return [C.g1, C.g2, C.g3];
 }
 
-function drawGrain(camX, camY) {
+// Calls fn(h, x, y) for the dot of every 4-unit cell over the view rows
+// 0..rows whose world hash with this seed is at most max.
+function grainCells(camX, camY, rows, seed, max, fn) {
   const x0 = Math.floor(camX / 4);
   const x1 = Math.floor((camX + W) / 4);
-  const y0 = Math.floor(camY / 4);
-  const y1 = Math.floor((camY + H) / 4);
-  for (let cy = y0; cy <= y1; cy++) {
+  const y1 = Math.floor((camY + rows) / 4);
+  for (let cy = Math.floor(camY / 4); cy <= y1; cy++) {
     for (let cx = x0; cx <= x1; cx++) {
-      const h = hash(cx, cy, 41);
-      if (h > 0.16) continue;
+      const h = hash(cx, cy, seed);
+      if (h > max) continue;
       const [gx, gy] = grainAt(cx, cy, h);
-      if (inMark(gx, gy)) continue;
-      const cols = grainCols(gy);
-      if (h < 0.012) R(gx - camX, gy - camY, 1, 1, cols[2]);
-      else if (h < 0.05) R(gx - camX, gy - camY, 3, 1, cols[1]);
-      else R(gx - camX, gy - camY, 1, 1, cols[0]);
+      fn(h, gx, gy);
     }
   }
+}
+
+// A grain dot at view (x, y): the darkest and rarest a dot, then a dash.
+function grainDot(h, x, y, cols, dark, dash) {
+  if (h < dark) R(x, y, 1, 1, cols[2]);
+  else if (h < dash) R(x, y, 3, 1, cols[1]);
+  else R(x, y, 1, 1, cols[0]);
+}
+
+function drawGrain(camX, camY) {
+  grainCells(camX, camY, H, 41, 0.16, (h, gx, gy) => {
+    if (!inMark(gx, gy)) grainDot(h, gx - camX, gy - camY, grainCols(gy), 0.012, 0.05);
+  });
 }
 
 // A wobble of the world hash along a line, smooth between whole steps of 8.
@@ -212,23 +222,12 @@ function wallShade(side, fx, r) {
 }
 
 function wallGrain(side, camX, camY, fronts) {
-  const x0 = Math.floor(camX / 4);
-  const x1 = Math.floor((camX + W) / 4);
-  const y0 = Math.floor(camY / 4);
-  const y1 = Math.floor((camY + H) / 4);
-  for (let cy = y0; cy <= y1; cy++) {
-    for (let cx = x0; cx <= x1; cx++) {
-      const h = hash(cx, cy, 77);
-      if (h > 0.34) continue;
-      const [gx, gy] = grainAt(cx, cy, h);
-      const vr = gy - camY;
-      const fx = fronts[Math.max(0, Math.min(fronts.length - 1, Math.floor(vr / 2)))];
-      if (fx === undefined || side * (gx - camX - fx) <= 1) continue;
-      if (h < 0.02) R(gx - camX, vr, 1, 1, C.g3);
-      else if (h < 0.1) R(gx - camX, vr, 3, 1, C.g2);
-      else R(gx - camX, vr, 1, 1, C.g1);
-    }
-  }
+  const cols = [C.g1, C.g2, C.g3];
+  grainCells(camX, camY, H, 77, 0.34, (h, gx, gy) => {
+    const vr = gy - camY;
+    const fx = fronts[clampN(Math.floor(vr / 2), 0, fronts.length - 1)];
+    if (fx !== undefined && side * (gx - camX - fx) > 1) grainDot(h, gx - camX, vr, cols, 0.02, 0.1);
+  });
 }
 
 function avFrontY(av, x, t) {
@@ -274,21 +273,12 @@ function avLip(x, yf) {
 }
 
 function avGrain(camX, camY, rows) {
-  const low = Math.min(H, Math.max(...rows.filter((r) => r !== undefined)));
+  const low = Math.min(H, Math.max(...rows));
   if (!(low > 0)) return;
-  const x0 = Math.floor(camX / 4);
-  const x1 = Math.floor((camX + W) / 4);
-  for (let cy = Math.floor(camY / 4); cy <= Math.floor((camY + low) / 4); cy++) {
-    for (let cx = x0; cx <= x1; cx++) {
-      const h = hash(cx, cy, 77);
-      if (h > 0.34) continue;
-      const [gx, gy] = grainAt(cx, cy, h);
-      const vx = gx - camX;
-      const yf = rows[Math.max(0, Math.min(rows.length - 1, vx >> 1))];
-      if (yf === undefined || gy - camY >= yf - 1) continue;
-      if (h < 0.02) R(vx, gy - camY, 1, 1, C.g3);
-      else if (h < 0.1) R(vx, gy - camY, 3, 1, C.g2);
-      else R(vx, gy - camY, 1, 1, C.g1);
-    }
-  }
+  const cols = [C.g1, C.g2, C.g3];
+  grainCells(camX, camY, low, 77, 0.34, (h, gx, gy) => {
+    const vx = gx - camX;
+    const yf = rows[clampN(vx >> 1, 0, rows.length - 1)];
+    if (yf !== undefined && gy - camY < yf - 1) grainDot(h, vx, gy - camY, cols, 0.02, 0.1);
+  });
 }

@@ -186,6 +186,7 @@ function depthItems(camX, camY) {
   const add = (k, f) => items.push({ k, f });
   gridItems(camX, camY, add);
   pathItems(camX, camY, add);
+  stumpItems(camX, camY, add);
   animalItems(camX, camY, add);
   add(s.y, () => drawPlayer(camX, camY));
   if (NP === 2) otherItem(camX, camY, add);
@@ -193,6 +194,7 @@ function depthItems(camX, camY) {
   liftItems(camX, camY, add);
   poleItems(camX, camY, add);
   signItems(camX, camY, add);
+  powerItems(camX, camY, add);
   npcItems(camX, camY, add);
   flyingItems(camX, camY, add);
   return items;
@@ -204,7 +206,6 @@ function flatKind(o) {
 }
 
 function gridItems(camX, camY, add) {
-  if (typeof drawObs !== "function") return;
   const cx0 = Math.floor(camX / CX) - 1;
   const cx1 = Math.floor((camX + W) / CX) + 1;
   const cy0 = Math.floor(camY / CY) - 1;
@@ -222,13 +223,23 @@ function gridItems(camX, camY, add) {
 
 // Path obstacles that collide: those that pass obOk and are not cut.
 function pathItems(camX, camY, add) {
-  if (typeof drawObs !== "function" || !Array.isArray(s.pobs)) return;
+  if (!Array.isArray(s.pobs)) return;
   for (const o of s.pobs) {
     if (!obOk(o) || (s.cut && s.cut[o.k])) continue;
     const [x, y] = vp(o.x, o.y, camX, camY);
     if (x < -30 || x > W + 30 || y < -30 || y > H + 60) continue;
     if (o.t === 4) drawObs(o, x, y);
     else add(o.y, () => drawObs(o, x, y));
+  }
+}
+
+// Chainsaw stumps: the cut map's entries that carry a place.
+function stumpItems(camX, camY, add) {
+  if (!s.cut || typeof s.cut !== "object") return;
+  for (const st of Object.values(s.cut)) {
+    if (!st || typeof st !== "object" || typeof st.x !== "number") continue;
+    const [x, y] = vp(st.x, st.y, camX, camY);
+    if (x > -10 && x < W + 10 && y > -10 && y < H + 10) add(st.y - 1, () => drawStump(st, x, y));
   }
 }
 
@@ -266,14 +277,14 @@ function drawPlayer(camX, camY) {
   } finally {
     cur.globalAlpha = 1;
   }
-  if (invOn() && typeof drawIvSpark === "function") drawIvSpark(x, y);
+  if (invOn()) drawIvSpark(x, y);
 }
 
 // On the lift: the shadow on the snow, the chair, the hero seated on it.
 function seatedHero(x, y) {
   R(x - 3, y + 18, 7, 2, SHADOW);
   R(x - 2, y + 17, 5, 1, SHADOW2);
-  if (typeof chairSprite === "function") blit(chairSprite(), x, y - 6);
+  blit(chairSprite(), x, y - 6);
   heroStill(x, y - 3);
 }
 
@@ -282,10 +293,11 @@ function otherItem(camX, camY, add) {
   if (o.mode !== "play" && o.mode !== "crashing" && o.mode !== "over") return;
   const [x, y] = vp(o.x, o.y, camX, camY);
   if (x < -6 || x > W + 6 || y < -14 || y > H + 30) return;
-  add(o.y, () => drawOther(x, y));
+  add(o.y, () => drawOther(x, y, camX, camY));
 }
 
-function drawOther(x, y) {
+// Drawn with the other player's record, fire button, gear and palette.
+function drawOther(x, y, camX, camY) {
   const mine = CAT;
   withP(1 - cp, () => {
     CAT = catOf(CHAR);
@@ -294,6 +306,8 @@ function drawOther(x, y) {
       else {
         cur.globalAlpha = 0.7;
         skier(x, y);
+        if (s.mode !== "play") drawFx(camX, camY);
+        drawFlames(camX, camY);
       }
     } finally {
       cur.globalAlpha = 1;
@@ -339,27 +353,25 @@ function partnerArrow(camX, camY) {
 function cabinItems(camX, camY, add) {
   const [x, y] = vp(CABIN.x, CABIN.y, camX, camY);
   if (x < -150 || x > W + 100 || y < -40 || y > H + 110) return;
-  if (typeof cabin === "function") add(CABIN.y, () => cabin(x, y));
+  add(CABIN.y, () => cabin(x, y));
   add(CABIN.y + 23, () => {
-    if (typeof drawPicnic === "function") drawPicnic(x - 54, y + 23);
-    if (isBirthday() && typeof drawCake === "function") drawCake(x - 54, y + 13);
+    drawPicnic(x - 54, y + 23);
+    if (isBirthday()) drawCake(x - 54, y + 13);
   });
-  if (FLAG !== "none" && flagKnown(FLAG) && typeof drawFlag === "function") {
-    add(CABIN.y + 4, () => drawFlag(x - 44, y + 4));
-  }
+  if (FLAG !== "none" && flagKnown(FLAG)) add(CABIN.y + 4, () => drawFlag(x - 44, y + 4));
 }
 
 function liftItems(camX, camY, add) {
-  if (typeof liftSprite !== "function" || !LIFT.xs.length) return;
+  if (!LIFT.xs.length) return;
   for (let k = 0; k <= LIFT.n; k++) {
     const wy = LIFT.y0 + k * LIFT.sp;
     const [x, y] = vp(LIFT.xs[k], wy, camX, camY);
     if (x < -60 || x > W + 60 || y < -20 || y > H + 60) continue;
     const station = k === 0 || k === LIFT.n;
     add(wy, () => {
-      if (station && typeof bldgShadow === "function") bldgShadow(x, y, 17, 7, 3);
+      if (station) bldgShadow(x, y, 17, 7, 3);
       blit(liftSprite(station), x, y);
-      if (station && typeof spinWheel === "function") spinWheel(x, y - 31);
+      if (station) spinWheel(x, y - 31);
     });
   }
 }
@@ -374,7 +386,6 @@ function lanesAt(y) {
 }
 
 function poleItems(camX, camY, add) {
-  if (typeof pole !== "function") return;
   const end = laneEnd();
   const last = Math.min(camY + H + 20, end, TREE_END - 1);
   for (let y = Math.max(0, Math.ceil((camY - 40) / POLE_STEP) * POLE_STEP); y <= last; y += POLE_STEP) {
@@ -402,7 +413,6 @@ function lanePoles(lanes, y, camX, camY, add) {
 }
 
 function winnerFlags(camX, camY, add) {
-  if (typeof winnerFlag !== "function") return;
   for (const l of lanesAt(BCH0)) {
     for (const side of [-1, 1]) {
       const [x, y] = vp(l.c + side * l.hw, BCH0, camX, camY);
@@ -413,7 +423,6 @@ function winnerFlags(camX, camY, add) {
 }
 
 function signItems(camX, camY, add) {
-  if (typeof trailSign !== "function") return;
   for (const g of signsRange(camY - 30, camY + H + 40)) {
     const [x, y] = vp(g.x, g.y, camX, camY);
     if (x < -20 || x > W + 20 || y < -10 || y > H + 40) continue;
@@ -454,6 +463,7 @@ function npcAt(n, x, y) {
     R(x - hw, y, 2 * hw + 1, 2, "rgba(70,90,130,.26)");
   }
   npcDraw(n, x, y - Math.round(h));
+  if (n.burn > 0 && !n.dead) burnFx(x, y - Math.round(h), Math.trunc(1000 * (n.vb || 1)));
 }
 
 function flyingItems(camX, camY, add) {
@@ -492,7 +502,7 @@ function drawLiftCables(camX, camY) {
 }
 
 function drawChair(c, x, y) {
-  if (typeof chairSprite === "function") blit(chairSprite(), x, y);
+  blit(chairSprite(), x, y);
   R(x - 3, y + 24, 7, 2, SHADOW);
   R(x - 2, y + 23, 5, 1, SHADOW2);
   const hit = s.lb && s.lb[c.k];
@@ -500,28 +510,26 @@ function drawChair(c, x, y) {
   riderDraw(rider(c.seed), x, y, hit);
 }
 
-// Effects in their order; the painters arrive with the effects work.
+// Effects in their order.
 function drawEffects(camX, camY) {
-  if (typeof drawFlames === "function") drawFlames(camX, camY);
-  if (typeof drawSnow === "function") drawSnow(camX, camY);
+  drawFlames(camX, camY);
+  drawSnow(camX, camY);
   if (Array.isArray(s.birds)) {
     for (const b of s.birds) drawOneBird(b, camX, camY);
   }
-  if (typeof drawGrenFx === "function") drawGrenFx(camX, camY);
-  if ((s.mode === "crashing" || s.mode === "over") && typeof drawFx === "function") drawFx(camX, camY);
+  drawGrenFx(camX, camY);
+  if (s.mode === "crashing" || s.mode === "over") drawFx(camX, camY);
   drawAv(camX, camY);
   if (s.heli && typeof s.heli === "object") drawHeli(s.heli, camX, camY, false);
   if (s.rsc && typeof s.rsc === "object") drawHeli(s.rsc, camX, camY, true);
 }
 
 function drawWeather(camX, camY) {
-  if (typeof drawFog === "function") drawFog(camX, camY);
-  if (typeof drawRain === "function") drawRain(camX, camY);
-  if (typeof drawNight === "function") drawNight(camX, camY);
-  if (typeof drawAurora === "function") drawAurora(camX, camY);
-  if (typeof drawSearch === "function") {
-    for (const h of [s.heli, s.rsc]) if (h && typeof h === "object") drawSearch(h, camX, camY);
-  }
-  if (typeof drawBolt === "function") drawBolt(camX, camY);
-  if (typeof drawFlash === "function") drawFlash(camX, camY);
+  drawFog(camX, camY);
+  drawRain(camX, camY);
+  drawNight(camX, camY);
+  drawAurora(camX, camY);
+  for (const h of [s.heli, s.rsc]) if (h && typeof h === "object") drawSearch(h, camX, camY);
+  drawBolt(camX, camY);
+  drawFlash(camX, camY);
 }

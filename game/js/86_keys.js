@@ -53,7 +53,7 @@ function fastBtnSync() {
 }
 
 function ctlFrag() {
-  if (typeof throwGrenade === "function") throwGrenade();
+  throwGrenade();
 }
 
 function escKey() {
@@ -81,7 +81,8 @@ function fieldKey(e) {
 // A start request from the start or the result screen. The press that
 // starts a run does nothing else.
 function idleKey(e) {
-  if (shown("achp") || shown("scp")) return;
+  // Behind any open panel Space and Enter belong to its focused button.
+  if (anyPanel()) return;
   const go = isKey(e, " ", "Enter");
   const el = document.activeElement;
   if (el && el.tagName === "BUTTON" && !go) return;
@@ -127,7 +128,8 @@ function keyDown(e) {
     return;
   }
   if (PAUSED) return;
-  if (e.key === " " || ARROWS.includes(e.key)) e.preventDefault();
+  // Space on a panel's focused button presses it.
+  if ((e.key === " " && !anyPanel()) || ARROWS.includes(e.key)) e.preventDefault();
   if (s.mode !== "play") {
     idleKey(e);
     return;
@@ -141,10 +143,9 @@ function keyDown(e) {
 }
 
 // Releasing is always safe, modifiers or not: a held W must not stick
-// because Ctrl went down meanwhile. Space's release would click a focused
-// button after its press already did the game's thing.
+// because Ctrl went down meanwhile.
 function keyUp(e) {
-  if (e.key === " " && !PAUSED && !textField(e.target)) e.preventDefault();
+  if (e.key === " " && !PAUSED && !anyPanel() && !textField(e.target)) e.preventDefault();
   if (isKey(e, "ArrowUp", "w", "W", " ")) upPress(false);
 }
 

@@ -17,25 +17,20 @@ function ptrMove(e) {
   if (isMouse(e) || e.buttons) s.ptr = ptrAt(e);
 }
 
-function sawCharged() {
-  if (typeof sawOk !== "function" || !sawOk()) return false;
-  return typeof sawLeft !== "function" || sawLeft() > 0;
-}
-
 function fireUsable() {
-  return (typeof flameOk === "function" && !!flameOk()) || sawCharged();
+  return flameOk() || sawLive();
 }
 
 function ptrDown(e) {
   const at = ptrAt(e);
   if (s.mode === "play") s.ptr = at;
   if (e.button !== 0 && e.button != null) return;
-  if (typeof bellRing === "function") bellRing();
+  bellRing();
   lmbDown = true;
-  if (typeof kosherTry === "function") kosherTry();
+  kosherTry();
   const live = s.mode === "play" && !PAUSED && !s.lift;
   if (live && fireUsable()) firing = true;
-  if (live && !s.crash && typeof snowOk === "function" && snowOk() && typeof throwSnow === "function") {
+  if (live && !s.crash && snowOk()) {
     throwSnow(at.x, at.y);
   }
 }

@@ -5,8 +5,9 @@ const PM_STD = { x: 0, circle: 1, square: 2, tri: 3, opt: 9, up: 12, down: 13, l
 const PM_SONY = { x: 1, circle: 2, square: 0, tri: 3, opt: 9, up: null, down: null, left: null, right: null };
 const SONY_ID = /054c|sony|wireless controller|dualsense/i;
 const PAD_DEAD = 0.2;
-// Panels that keep a pad's start request from starting a run.
-const PAD_PANELS = ["hsp", "achp", "scp", "flp", "crp", "chp", "prp", "stp"];
+// Panels that keep a pad's start request from starting a run; Run Settings
+// and Themes are panels like the others.
+const PAD_PANELS = ["hsp", "achp", "scp", "flp", "crp", "chp", "prp", "stp", "rsp", "thp"];
 
 let PADSLOT = [null, null];
 let PAD_ON = [false, false];
@@ -107,7 +108,7 @@ function padRun(pad, down, hit, up) {
   if (hit("circle")) ctlFrag();
   if (hit("tri")) ctlFast();
   padSq = down("square");
-  if (hit("square") && typeof kosherTry === "function") kosherTry();
+  if (hit("square")) kosherTry();
   if (down("square") && !s.crash && fireUsable()) firing = true;
   else if (up("square")) firing = false;
   if (s.crash) return;
@@ -132,6 +133,6 @@ function padStick(pad) {
 
 function padsWire() {
   window.addEventListener("gamepadconnected", () => {
-    if (typeof say === "function") say("Controller connected", 2);
+    say("Controller connected", 2);
   });
 }

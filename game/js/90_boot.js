@@ -61,11 +61,7 @@ function wireScreens() {
 
 function wireWindow() {
   window.addEventListener("resize", resize);
-  window.addEventListener("blur", () => {
-    firing = false;
-    lmbDown = false;
-    padSq = false;
-  });
+  window.addEventListener("blur", holdsOff);
   document.addEventListener("visibilitychange", () => {
     if (document.hidden) audioSuspend();
     else if (!PAUSED) audioResume();
@@ -83,16 +79,18 @@ function boot() {
   NP = readPlayers();
   document.body.classList.toggle("two", NP === 2);
   resize();
-  if (typeof readTheme === "function") readTheme();
+  readTheme();
   makeP2Boxes();
   profInit();
   const f = document.getElementById("nm");
   if (f) f.value = PNAME;
   loadProfile(PNAME);
-  if (typeof setTheme === "function") setTheme(THEME);
+  setTheme(THEME);
   PL[0] = fresh();
   s = PL[0];
   wireScreens();
+  wireStart();
+  wireSettings();
   wireWindow();
   keysWire();
   pointerWire();

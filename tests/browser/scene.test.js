@@ -113,7 +113,7 @@ test('the scene in Chromium', async (t) => {
     const got = await p.evaluate(() => {
       PAUSED = true;
       s = PL[0];
-      Object.assign(s, { mode: 'play', x: laneG(5000) - 60, y: 5000, v: 0, trail: [], npcs: [] });
+      Object.assign(s, { mode: 'play', x: laneG(5000) - 60, y: 5000, v: 0, dir: 0, head: 0, ptr: null, trail: [], npcs: [] });
       const fx = Math.round(W / 2);
       const fy = Math.round(H * VF);
       draw();
@@ -142,7 +142,7 @@ test('the scene in Chromium', async (t) => {
       PAUSED = true;
       const y0 = 3000;
       // The hero stands above the marker, out of its way.
-      Object.assign(s, { mode: 'play', x: laneG(y0), y: y0 - 60, trail: [] });
+      Object.assign(s, { mode: 'play', x: laneG(y0), y: y0 - 60, dir: 0, head: 0, ptr: null, trail: [] });
       for (let d = -6; d <= 6; d++) s.trail.push([laneG(y0 + d) - 10, y0 + d], [laneG(y0 + d) + 10, y0 + d]);
       draw();
       const camX = Math.round(s.x) - Math.round(W / 2);
@@ -190,8 +190,7 @@ test('the scene in Chromium', async (t) => {
       NP = 2;
       resize();
       // Player 2 wears the husky by default.
-      PL[0].mode = 'play';
-      PL[1].mode = 'play';
+      for (const r of PL) Object.assign(r, { mode: 'play', dir: 0, head: 0, ptr: null, v: 0 });
       PL[0].x = laneG(6000) - 80;
       PL[0].y = 6000;
       PL[1].x = laneG(6000) - 80;

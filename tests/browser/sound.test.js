@@ -150,7 +150,7 @@ test('sound in Chromium', async (t) => {
     const p = await open();
     await p.click('#go');
     await p.waitForFunction(() => TR.calm.src && TR.av.buf, null, { timeout: 120000 });
-    await p.evaluate(() => { s.av = { y: 0, t: 0 }; });
+    await p.evaluate(() => { s.av = { y: s.y - 1e5, t: 0 }; });
     await p.waitForFunction(() => TR.av.src);
     const got = await p.evaluate(async () => {
       const out = {};
@@ -208,7 +208,7 @@ test('sound in Chromium', async (t) => {
     await p.waitForFunction(() => mTheme === 'chase' && window.__loud() > 0.01, null, { timeout: 20000 });
     await p.evaluate(() => { s.inv = 0; });
     await p.waitForFunction(() => mTheme === 'calm' && TR.calm.on);
-    await p.evaluate(() => { s.av = { y: 0, t: 0 }; });
+    await p.evaluate(() => { s.av = { y: s.y - 1e5, t: 0 }; });
     await p.waitForFunction(() => mTheme === 'av' && avTrackPos() !== null && window.__loud() > 0.001, null, { timeout: 20000 });
     assert.equal(await p.evaluate(() => TR.calm.on), false);
     assert.deepEqual(p.errors || [], []);

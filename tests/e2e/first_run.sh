@@ -91,6 +91,20 @@ pixels_differing() {
   echo "${d%% *}"
 }
 
+# The same in the middle band only: the slope behind the start screen moves
+# (the lift runs at its edge), the screen itself does not.
+middle_differing() {
+  local w h a b d
+  w=$(identify -format %w "$artifacts/$1.png")
+  h=$(identify -format %h "$artifacts/$1.png")
+  a="$artifacts/$1-mid.png"
+  b="$artifacts/$2-mid.png"
+  "$convert_bin" "$artifacts/$1.png" -crop "60%x55%+$((w / 5))+$((h / 5))" +repage "$a"
+  "$convert_bin" "$artifacts/$2.png" -crop "60%x55%+$((w / 5))+$((h / 5))" +repage "$b"
+  d=$(compare -metric AE -fuzz 6% "$a" "$b" null: 2>&1)
+  echo "${d%% *}"
+}
+
 # Takes screenshot $1 every half second until check $2 holds, for at most $3 s.
 shot_until() {
   local name=$1 check=$2 tries=$(($3 * 2))
@@ -107,13 +121,13 @@ splash_shown() {
 }
 
 welcome_shown() {
-  has_at_least welcome '#c0c0c0' 5000 && has_at_least welcome '#000000' 500  # the boxes, their text
+  has_at_least welcome '#d4d4d4' 5000 && has_at_least welcome '#2e3436' 300  # the default look's boxes, their text
 }
 
 same_as_named() {
   local d
-  d=$(pixels_differing named restarted)
-  echo "restarted: $d pixels differ from the named start screen"
+  d=$(middle_differing named restarted)
+  echo "restarted: $d pixels differ from the named start screen in the middle band"
   [ "$d" -lt 2000 ]
 }
 

@@ -18,7 +18,6 @@ namespace {
 
 using nlohmann::json;
 using testing::page_json;
-using testing::wait_until;
 
 vessa::App* g_app = nullptr;
 
@@ -31,20 +30,9 @@ std::string read_file(const std::string& path) {
 
 // The main window's web view once the game page has run its script.
 WebKitWebView* game_view() {
-    std::optional<vessa::WindowHandle> window = g_app->window("kezo");
-    EXPECT_TRUE(window);
-    if (!window) {
-        return nullptr;
-    }
-    auto view = window->webview();
-    bool ready = wait_until(
-        [&] {
-            return view && !webkit_web_view_is_loading(view.get()) &&
-                   page_json(view.get(), "return typeof worldKey;") == "\"function\"";
-        },
-        20000);
-    EXPECT_TRUE(ready) << "the game page did not load";
-    return ready ? view.get() : nullptr;
+    WebKitWebView* view = testing::game_view(*g_app, "worldKey");
+    EXPECT_NE(view, nullptr) << "the game page did not load";
+    return view;
 }
 
 TEST(World, DigestInTheProgramsOwnGamePageMatchesNodeAndChromium) {

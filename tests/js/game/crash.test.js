@@ -151,7 +151,7 @@ test('a boat at sea: "Boat", a wet crash that lasts 1.6 s, one board on a snowbo
   const y = 100200 * 6;
   g.put(0, -3000, y, 'boat');
   const hw = g.run(`boatDims({ t: 0, x: -3000, y: ${y} }).hw`);
-  g.run(`SKI = "surf"; s.x = -3000 + ${hw - 2}; s.y = ${y - 30}; s.v = 100`);
+  g.run(`GOT.boarders = 1; SKI = "surf"; s.x = -3000 + ${hw - 2}; s.y = ${y - 30}; s.v = 100`);
   stepUntil(g, (x) => x.s('mode') === 'crashing', 100);
   assert.deepEqual(g.run('[s.endBy, s.cr.wet, s.cr.skis.length]'), ['Boat', true, 1]);
   assert.ok(g.said('unlock').includes('torpedo'));

@@ -6,7 +6,9 @@ const { loadGame } = require('../harness/game_vm.js');
 const RECORDED = ['say', 'say2', 'sfx', 'unlock', 'over'];
 
 function skiGame(opts = {}) {
-  const store = Object.assign({ 'dozizoza-name': 'Kim' }, opts.store || {});
+  // A key given as null is left out (a first start has no name).
+  const store = Object.fromEntries(Object.entries(Object.assign({ 'dozizoza-name': 'Kim' }, opts.store || {}))
+    .filter(([, v]) => v != null));
   const g = loadGame(Object.assign({}, opts, { store }));
   g.calls = [];
   for (const n of RECORDED) {

@@ -175,7 +175,7 @@ test('a landed trick counts, is handed to the scoring and sounds', () => {
 
 test('on a snowboard Criss Cross Applesauce is a Kickflip', () => {
   const g = skiGame();
-  g.run('SKI = "surf"; Math.random = () => 0.95; s.vz = 95; startTrick()');
+  g.run('GOT.boarders = 1; SKI = "surf"; Math.random = () => 0.95; s.vz = 95; startTrick()');
   assert.deepEqual(g.run('[s.trick.name, s.trick.kind, s.trick.pts]'), ['Kickflip', 'Criss Cross Applesauce', 100]);
 });
 
@@ -189,6 +189,8 @@ test('moguls bump; the 25th bump earns the rabbit, who pops out the first time',
   g.run('s.x = -3000; s.y = 580; s.v = 60');
   stepUntil(g, (x) => x.s('bumps') === 25, 3000);
   assert.ok(got.has('wabbit'));
-  assert.deepEqual(g.run('[s.rabbit.k, s.bumps]'), ['m24', 25]);
+  assert.deepEqual(g.run('[s.rabbit.k, s.rabbit.t, s.bumps]'), ['m24', 0, 25]);
+  g.step(30);
+  assert.ok(Math.abs(g.s('rabbit.t') - 0.5) < 1e-9, 'the pop animation ages');
   assert.equal(g.said('sfx').filter((x) => x === 'bump').length, 25);
 });

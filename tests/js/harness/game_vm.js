@@ -68,10 +68,11 @@ function stubContext(canvas) {
   const noop = (name) => (...args) => { calls.push([name, ...args]); };
   const c = { canvas, calls, imageSmoothingEnabled: true, fillStyle: '#000' };
   for (const n of ['setTransform', 'fillRect', 'clearRect', 'drawImage', 'save', 'restore', 'scale',
-    'translate', 'beginPath', 'moveTo', 'lineTo', 'fill', 'stroke', 'arc', 'rect', 'putImageData']) c[n] = noop(n);
+    'translate', 'rotate', 'beginPath', 'moveTo', 'lineTo', 'closePath', 'fill', 'stroke', 'arc', 'rect', 'putImageData']) c[n] = noop(n);
   c.getImageData = (x, y, w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) });
   c.createImageData = (w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) });
   c.createLinearGradient = () => ({ addColorStop() {} });
+  c.createRadialGradient = () => ({ addColorStop() {} });
   return c;
 }
 

@@ -230,3 +230,53 @@ test('a tree at the player\'s y is painted before him; one unit lower, after him
   g.run('ORDER = []; s.cut = {}; s.y = BCH0 + 20; s.pobs = [{ t: 4, x: 0, y: BCH0 + 25, k: "r" }]; drawOne()');
   assert.deepEqual(J(g.run('ORDER')), ['p']);
 });
+
+test('what is worn reaches the drawing: the gear code\'s colours for the id in each slot', () => {
+  const g = game();
+  // The gear code gives colours only; the slot's id says which item they belong to.
+  g.run('SCARF = "redbelt"; HATX = "kippah"; globalThis.scarfCol = () => ["#c8281f", "#f07a6a"];'
+    + ' globalThis.hxCol = () => ["#1b3f9c", "#f2f2f4"]; globalThis.hatOn = () => "none"; globalThis.skiCol = () => "#2fa84f"');
+  assert.deepEqual(J(g.run('heroGear()')), {
+    ski: '#2fa84f', scarf: { id: 'redbelt', c0: '#c8281f', c1: '#f07a6a' },
+    head: { id: 'kippah', c0: '#1b3f9c', c1: '#f2f2f4' }, hat: 'none', beer: false,
+  });
+  const got = fills(g, 'const k = heroGear(); ombelStand(50, 60, 0, 1, k.scarf, k.ski, 0, k.hat)');
+  const at = (x, y) => got.filter((f) => f[1] <= x && x < f[1] + f[3] && f[2] <= y && y < f[2] + f[4]).map((f) => f[0]).pop();
+  // The belt at the waist with its buckle, the kippah on the head, green skis.
+  assert.deepEqual([at(47, 54), at(49, 54), at(50, 45), at(48, 64)], ['#c8281f', '#f07a6a', '#6f9bf0', '#2fa84f']);
+  g.run('globalThis.scarfCol = () => null');
+  assert.equal(g.run('heroGear().scarf'), null);
+});
+
+test('the lift: every chair in view is drawn, empty ones too; riders only where the seed seats one', () => {
+  const g = game();
+  g.run('s.mode = "play"; s.anim = 12.5; s.x = liftX(2000); s.y = 2000; W = 400; H = 260;'
+    + ' var T_CHAIRS = []; var T_RIDERS = []; blit = (e, x, y) => T_CHAIRS.push([x, y]); riderDraw = (r, x, y) => T_RIDERS.push([x, y])');
+  const camX = g.run('Math.round(s.x) - 200');
+  const camY = g.run('Math.round(s.y) - 78');
+  g.run(`drawLiftCables(${camX}, ${camY})`);
+  const want = J(g.run(`(() => { const out = []; for (let i = 0; i < chairCount(); i++) { const c = chairAt(i, s.anim);`
+    + ` const x = Math.round(c.x) - ${camX}; const y = Math.round(c.y - 6) - ${camY};`
+    + ` if (x >= -14 && x <= W + 14 && y >= -26 && y <= H + 26) out.push([x, y, riderOn(c.seed)]); } return out; })()`));
+  assert.ok(want.length >= 4 && want.some((c) => !c[2]), 'chairs in view: ' + want.length);
+  assert.deepEqual(J(g.run('T_CHAIRS')), want.map((c) => [c[0], c[1]]));
+  assert.deepEqual(J(g.run('T_RIDERS')), want.filter((c) => c[2]).map((c) => [c[0], c[1]]));
+  // Riding up, his own chair is left out.
+  const own = g.run(`(() => { for (let i = 0; i < chairCount(); i++) { const c = chairAt(i, s.anim);`
+    + ` if (c.up && Math.abs(c.y - s.y) < 100) return i; } return -1; })()`);
+  assert.ok(own >= 0);
+  g.run(`T_CHAIRS = []; s.lift = { i: ${own} }; drawLiftCables(${camX}, ${camY})`);
+  assert.equal(J(g.run('T_CHAIRS')).length, want.length - 1);
+});
+
+test('split view: canvas 1 lands at FWD - W units, both unscaled; an odd FWD overlaps the views by one column', () => {
+  const g = game();
+  Object.defineProperty(g.win, 'innerWidth', { configurable: true, value: 1203 });
+  twoPlayers(g);
+  assert.deepEqual(J(g.run('[FWD, W, U]')), [401, 201, 3]);
+  const log = g.doc.getElementById('c').getContext('2d').log;
+  log.length = 0;
+  g.frame();
+  const stamps = log.filter((e) => e[0] === 'drawImage');
+  assert.deepEqual(stamps.slice(-2), [['drawImage', 0, 0], ['drawImage', 200 * 3, 0]]);
+});

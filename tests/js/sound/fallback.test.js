@@ -115,7 +115,7 @@ test('avTrackPos reads a playing fallback element past its lead-in', async () =>
   await answerDecodes(g);
   const av = g.win.eval('TR.av');
   for (const e of av.els) e.load(5530880 / 48000);
-  g.win.eval('s.av = { y: 0, t: 0 }');
+  g.win.eval('s.av = { y: s.y - 1e5, t: 0 }');
   g.advance(25);
   frames(g, 2000);
   const pos = g.win.eval('avTrackPos()');

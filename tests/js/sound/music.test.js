@@ -133,7 +133,7 @@ test('the avalanche wins over invincibility and starts from its loop start', asy
   g.advance(25);
   assert.equal(g.win.eval('mTheme'), 'chase');
   assert.equal(g.win.eval('avTrackPos()'), null);
-  g.win.eval('s.av = { y: 0, t: 0 }');
+  g.win.eval('s.av = { y: s.y - 1e5, t: 0 }');
   for (let i = 0; i < 70 && g.win.eval('mTheme') !== 'av'; i++) g.advance(25);
   assert.equal(g.win.eval('mTheme'), 'av', 'from the chase at its next bar line');
   assert.equal(r4(av.src.offset * 48000), 288000, 'again from the loop start');

@@ -1,0 +1,96 @@
+// Skiing in the real program: key events that GTK hands to the main
+// window's web view start a run on the built-in game page and turn the
+// skier one notch per press.
+
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "support.h"
+
+namespace kezo {
+namespace {
+
+using testing::page_json;
+using testing::wait_until;
+
+vessa::App* g_app = nullptr;
+
+WebKitWebView* game_view() {
+    WebKitWebView* view = testing::game_view(*g_app, "keyDown");
+    EXPECT_NE(view, nullptr) << "the game page did not load";
+    return view;
+}
+
+// One key press or release as the window system would deliver it.
+void send_key(WebKitWebView* view, guint keyval, GdkEventType type) {
+    GtkWidget* widget = GTK_WIDGET(view);
+    GdkDisplay* display = gtk_widget_get_display(widget);
+    GdkEvent* event = gdk_event_new(type);
+    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
+    event->key.send_event = TRUE;
+    event->key.time = GDK_CURRENT_TIME;
+    event->key.keyval = keyval;
+    GdkKeymapKey* keys = nullptr;
+    gint n = 0;
+    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n) &&
+        n > 0) {
+        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+        event->key.group = static_cast<guint8>(keys[0].group);
+    }
+    g_free(keys);
+    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
+    gtk_widget_event(widget, event);
+    gdk_event_free(event);
+}
+
+void press(WebKitWebView* view, guint keyval) {
+    send_key(view, keyval, GDK_KEY_PRESS);
+    send_key(view, keyval, GDK_KEY_RELEASE);
+}
+
+bool page_says(WebKitWebView* view, const std::string& expr, const std::string& want) {
+    return wait_until([&] { return page_json(view, "return " + expr + ";") == want; }, 5000);
+}
+
+TEST(Skiing, RealKeyEventsStartARunAndTurnANotchPerPress) {
+    WebKitWebView* view = game_view();
+    ASSERT_NE(view, nullptr);
+    gtk_widget_grab_focus(GTK_WIDGET(view));
+    // A first start asks for a name; the game's own Continue takes it.
+    ASSERT_TRUE(page_json(view,
+                          "document.getElementById('wnm').value = 'Kim';"
+                          "if (WELCOME_ON) welcomeGo(); return WELCOME_ON;") == "false");
+    ASSERT_TRUE(page_says(view, "s.mode", "\"idle\""));
+
+    // What the page saw, for the failure message.
+    page_json(view,
+              "window.__keys = []; addEventListener('keydown', (e) => __keys.push(e.key), true);"
+              "return 1;");
+    press(view, GDK_KEY_space);
+    ASSERT_TRUE(page_says(view, "s.mode", "\"play\""))
+        << page_json(view, "return [s.mode, __keys, document.activeElement.id];").value_or("?");
+    // Nothing on the slope may end the run while the keys arrive.
+    page_json(view, "s.inv = 1e9; return 1;");
+
+    press(view, GDK_KEY_Left);
+    EXPECT_TRUE(page_says(view, "s.dir", "-1"));
+    press(view, GDK_KEY_Left);
+    EXPECT_TRUE(page_says(view, "s.dir", "-2"));
+    press(view, GDK_KEY_Right);
+    press(view, GDK_KEY_Right);
+    press(view, GDK_KEY_Right);
+    EXPECT_TRUE(page_says(view, "s.dir", "1"));
+    EXPECT_TRUE(page_says(view, "[scrollX, scrollY]", "[0,0]"));
+}
+
+}  // namespace
+}  // namespace kezo
+
+int main(int argc, char** argv) {
+    gtk_init(&argc, &argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config(
+        [](kezo::KezoConfig& c) { c.windows[0].url = "vessa://localhost/game.html"; }));
+    return RUN_ALL_TESTS();
+}
