@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "game_page.h"
 #include "support.h"
 
 namespace kezo {
@@ -29,22 +30,8 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
-// The main window's web view once the game page has run its script.
 WebKitWebView* game_view() {
-    std::optional<vessa::WindowHandle> window = g_app->window("kezo");
-    EXPECT_TRUE(window);
-    if (!window) {
-        return nullptr;
-    }
-    auto view = window->webview();
-    bool ready = wait_until(
-        [&] {
-            return view && !webkit_web_view_is_loading(view.get()) &&
-                   page_json(view.get(), "return typeof worldKey;") == "\"function\"";
-        },
-        20000);
-    EXPECT_TRUE(ready) << "the game page did not load";
-    return ready ? view.get() : nullptr;
+    return testing::game_view(*g_app, "worldKey");
 }
 
 TEST(World, DigestInTheProgramsOwnGamePageMatchesNodeAndChromium) {
