@@ -11,6 +11,12 @@
 
 namespace kezo::testing {
 
+// The program's start-up with the game page as the main window's start page.
+inline vessa::App& start_on_game_page() {
+    return start_in_process(
+        test_config([](KezoConfig& c) { c.windows[0].url = "vessa://localhost/game.html"; }));
+}
+
 // The main window's web view once the game page has run its script far
 // enough that `name` is a function.
 inline WebKitWebView* game_view(vessa::App& app, const std::string& name) {

@@ -67,7 +67,6 @@ TEST(World, IntegerHashAndSeedAreExact) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
-    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config(
-        [](kezo::KezoConfig& c) { c.windows[0].url = "vessa://localhost/game.html"; }));
+    kezo::g_app = &kezo::testing::start_on_game_page();
     return RUN_ALL_TESTS();
 }
