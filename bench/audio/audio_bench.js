@@ -63,6 +63,8 @@ function chaseFrameBench(seconds) {
       }
       share = 0;
     };
+    // A first start shows the welcome dialog, which holds runs back.
+    welcomeShow(false);
     initAudio();
     stopMusic();
     start();
