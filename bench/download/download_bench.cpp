@@ -19,7 +19,7 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 
-#include "app/invoke/download_file.h"
+#include "app/download/download_file.h"
 
 namespace {
 
@@ -30,7 +30,7 @@ struct Measure {
 
 class QuietWindow : public kezo::DownloadWindow {
   public:
-    kezo::Status evaluate_script(const std::string&) override { return kezo::success(); }
+    vessa::Status evaluate_script(const std::string&) override { return vessa::success(); }
     std::optional<std::string> current_url() override { return std::nullopt; }
     void cookies_for(const std::string&,
                      std::function<void(std::vector<kezo::Cookie>)> done) override {
@@ -67,12 +67,12 @@ long peak_kib_of_self() {
 int fetch(const std::string& url, const std::string& folder, const std::string& name) {
     auto app = std::make_shared<FolderApp>(folder);
     GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-    kezo::Status outcome = kezo::failure("never finished");
+    vessa::Status outcome = vessa::failure("never finished");
     gint64 start = g_get_monotonic_time();
     kezo::download_file(
         std::make_shared<QuietWindow>(), app,
         kezo::DownloadFileParams{url, name, std::nullopt, std::nullopt, std::nullopt},
-        [&](kezo::Status status) {
+        [&](vessa::Status status) {
             outcome = std::move(status);
             g_main_loop_quit(loop);
         });

@@ -21,10 +21,10 @@
 
 #include "context/built_in.h"
 #include "context/generate_context.h"
-#include "lib/env_workarounds.h"
-#include "lib/environment.h"
-#include "lib/run.h"
-#include "lib/startup_config.h"
+#include "startup/env_workarounds.h"
+#include "startup/run.h"
+#include "startup/startup_config.h"
+#include "util/environment.h"
 #include "vessa/page_protocol.h"
 
 namespace {

@@ -234,10 +234,6 @@ TextPosition text_position(std::string_view text, std::size_t offset) {
     return position;
 }
 
-TextPosition JsonDocument::position_of(std::size_t offset) const {
-    return text_position(text, offset);
-}
-
 Result<JsonDocument> parse_json_document(std::string_view text, ReaderError* error) {
     JsonDocument document;
     document.text = std::string(text);

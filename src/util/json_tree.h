@@ -60,8 +60,6 @@ struct JsonNode {
 struct JsonDocument {
     JsonNode root;
     std::string text;
-
-    TextPosition position_of(std::size_t offset) const;
 };
 
 Result<JsonDocument> parse_json_document(std::string_view text, ReaderError* error);

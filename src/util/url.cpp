@@ -2,6 +2,9 @@
 
 #include <utility>
 
+#include "vessa/ascii.h"
+#include "vessa/url_pattern.h"
+
 namespace kezo {
 
 namespace {
@@ -14,16 +17,6 @@ bool is_special(std::string_view scheme) {
            scheme == "ftp" || scheme == "file";
 }
 
-std::string ascii_lower(std::string_view text) {
-    std::string out(text);
-    for (char& c : out) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return out;
-}
-
 // The scheme in front of the first ":", when the text starts with one.
 std::optional<std::string> leading_scheme(std::string_view text) {
     if (text.empty() || !g_ascii_isalpha(text.front())) {
@@ -32,7 +25,7 @@ std::optional<std::string> leading_scheme(std::string_view text) {
     for (std::size_t i = 1; i < text.size(); ++i) {
         char c = text[i];
         if (c == ':') {
-            return ascii_lower(text.substr(0, i));
+            return vessa::ascii_lower(text.substr(0, i));
         }
         if (!g_ascii_isalnum(c) && c != '+' && c != '-' && c != '.') {
             return std::nullopt;
@@ -132,7 +125,7 @@ Result<GUri*> finish(GUri* uri) {
             host = ascii;
             g_free(ascii);
         }
-        host = ascii_lower(host);
+        host = vessa::ascii_lower(host);
         for (char c : host) {
             if (is_forbidden_host_char(static_cast<unsigned char>(c))) {
                 g_uri_unref(uri);
@@ -151,16 +144,8 @@ Result<GUri*> finish(GUri* uri) {
 }
 
 std::optional<int> default_port(std::string_view scheme) {
-    if (scheme == "http" || scheme == "ws") {
-        return 80;
-    }
-    if (scheme == "https" || scheme == "wss") {
-        return 443;
-    }
-    if (scheme == "ftp") {
-        return 21;
-    }
-    return std::nullopt;
+    int port = vessa::default_port_of(scheme);
+    return port >= 0 ? std::optional<int>(port) : std::nullopt;
 }
 
 std::optional<std::string> optional_text(const char* text) {
@@ -213,10 +198,6 @@ std::optional<std::string> Url::fragment() const {
     return optional_text(g_uri_get_fragment(uri_));
 }
 
-bool Url::has_user_info() const {
-    return g_uri_get_userinfo(uri_) != nullptr;
-}
-
 bool Url::is_http() const {
     std::string s = scheme();
     return s == "http" || s == "https";
@@ -247,18 +228,10 @@ std::string Url::to_string() const {
     return out;
 }
 
-Result<Url> parse_url(std::string_view text) {
-    std::optional<std::string> scheme = leading_scheme(clean_input(text, false));
-    if (!scheme) {
-        return failure<Url>("relative URL without a base");
-    }
-    std::string cleaned = clean_input(text, is_special(*scheme));
-    GError* error = nullptr;
-    GUri* uri = g_uri_parse(cleaned.c_str(), kFlags, &error);
+// What parse_url and resolve_url share: GLib's answer, checked and normalized.
+Result<Url> adopt_parsed(GUri* uri, const GError* error) {
     if (uri == nullptr) {
-        std::string message = error_text(error);
-        g_error_free(error);
-        return failure<Url>(message);
+        return failure<Url>(error_text(error));
     }
     Result<GUri*> finished = finish(uri);
     if (!finished) {
@@ -267,20 +240,22 @@ Result<Url> parse_url(std::string_view text) {
     return Url(finished.value());
 }
 
+Result<Url> parse_url(std::string_view text) {
+    std::optional<std::string> scheme = leading_scheme(clean_input(text, false));
+    if (!scheme) {
+        return failure<Url>("relative URL without a base");
+    }
+    std::string cleaned = clean_input(text, is_special(*scheme));
+    g_autoptr(GError) error = nullptr;
+    GUri* uri = g_uri_parse(cleaned.c_str(), kFlags, &error);
+    return adopt_parsed(uri, error);
+}
+
 Result<Url> resolve_url(const Url& base, std::string_view reference) {
     std::string cleaned = clean_input(reference, is_special(base.scheme()));
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     GUri* uri = g_uri_parse_relative(base.gobj(), cleaned.c_str(), kFlags, &error);
-    if (uri == nullptr) {
-        std::string message = error_text(error);
-        g_error_free(error);
-        return failure<Url>(message);
-    }
-    Result<GUri*> finished = finish(uri);
-    if (!finished) {
-        return failure<Url>(finished.error());
-    }
-    return Url(finished.value());
+    return adopt_parsed(uri, error);
 }
 
 std::string origin_of(const Url& url) {

@@ -29,7 +29,6 @@ class Url {
     std::string path() const;
     std::optional<std::string> query() const;
     std::optional<std::string> fragment() const;
-    bool has_user_info() const;
     bool is_http() const;
 
     // The last segment of a hierarchical path, as written; absent for opaque
@@ -44,7 +43,7 @@ class Url {
 
   private:
     friend Result<Url> parse_url(std::string_view text);
-    friend Result<Url> resolve_url(const Url& base, std::string_view reference);
+    friend Result<Url> adopt_parsed(GUri* uri, const GError* error);
     explicit Url(GUri* adopted) : uri_(adopted) {}
     GUri* uri_;
 };

@@ -8,10 +8,10 @@ namespace {
 
 using nlohmann::json;
 
-kezo::Result<std::string> required_string(const json& object, const char* key) {
+Result<std::string> required_string(const json& object, const char* key) {
     auto found = object.find(key);
     if (found == object.end() || !found->is_string()) {
-        return kezo::failure<std::string>(std::string("missing or invalid `") + key + "`");
+        return failure<std::string>(std::string("missing or invalid `") + key + "`");
     }
     return found->get<std::string>();
 }
@@ -30,21 +30,21 @@ const json& block(const json& object, const char* key) {
 
 }  // namespace
 
-kezo::Result<AppConfig> read_app_config(std::string_view text) {
+Result<AppConfig> read_app_config(std::string_view text) {
     json root = json::parse(text, nullptr, false);
     if (root.is_discarded()) {
-        return kezo::failure<AppConfig>("the text is not valid JSON");
+        return failure<AppConfig>("the text is not valid JSON");
     }
     if (!root.is_object()) {
-        return kezo::failure<AppConfig>("the configuration must be a JSON object");
+        return failure<AppConfig>("the configuration must be a JSON object");
     }
     AppConfig config;
     for (auto [key, out] :
          {std::pair{"productName", &config.product_name},
           std::pair{"identifier", &config.identifier}, std::pair{"version", &config.version}}) {
-        kezo::Result<std::string> value = required_string(root, key);
+        Result<std::string> value = required_string(root, key);
         if (!value) {
-            return kezo::failure<AppConfig>(value.error());
+            return failure<AppConfig>(value.error());
         }
         *out = std::move(value).value();
     }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/result.h"
+#include "vessa/result.h"
 
 namespace vessa {
 
@@ -29,8 +29,10 @@ struct AppConfig {
     std::map<std::string, std::string> headers;
     std::vector<std::string> bundle_icons;
     std::optional<TrayIconConfig> tray_icon;
+    // Not read from the text: the program that embeds the shell sets it.
+    std::string log_prefix;
 };
 
-kezo::Result<AppConfig> read_app_config(std::string_view text);
+Result<AppConfig> read_app_config(std::string_view text);
 
 }  // namespace vessa

@@ -5,6 +5,7 @@
 
 #include <glib-unix.h>
 
+#include "vessa/log.h"
 #include "vessa/page_bridge.h"
 #include "vessa/page_protocol.h"
 #include "vessa/timers.h"
@@ -19,6 +20,11 @@ Builder& Builder::plugin(Plugin plugin) {
 
 Builder& Builder::setup(SetupHook hook) {
     setup_ = std::move(hook);
+    return *this;
+}
+
+Builder& Builder::clock(std::shared_ptr<Clock> clock) {
+    clock_ = std::move(clock);
     return *this;
 }
 
@@ -47,29 +53,23 @@ Builder& Builder::invoke_handler(CommandHandlerFactory make_handler) {
     return *this;
 }
 
-std::vector<std::string> Builder::plugin_names() const {
-    std::vector<std::string> names;
-    for (const Plugin& plugin : plugins_) {
-        names.push_back(plugin.name);
-    }
-    return names;
-}
-
-kezo::Result<std::unique_ptr<App>> Builder::build(AppConfig config, Context context) {
+Result<std::unique_ptr<App>> Builder::build(AppConfig config, Context context) {
     if (!g_application_id_is_valid(config.identifier.c_str())) {
-        return kezo::failure<std::unique_ptr<App>>("invalid application identifier `" +
-                                                   config.identifier + "`");
+        return failure<std::unique_ptr<App>>("invalid application identifier `" +
+                                             config.identifier + "`");
     }
+    set_log_prefix(config.log_prefix.c_str());
     // Uniqueness is the single-instance plug-in's business; without it every
     // launch is a process of its own.
     auto application = GObjectPtr<GtkApplication>::adopt(
         gtk_application_new(config.identifier.c_str(), G_APPLICATION_NON_UNIQUE));
     if (!application) {
-        return kezo::failure<std::unique_ptr<App>>("the GTK application could not be created");
+        return failure<std::unique_ptr<App>>("the GTK application could not be created");
     }
     std::unique_ptr<App> app(new App(std::move(config), std::move(context), std::move(application),
                                      std::move(plugins_), std::move(setup_)));
     app->page_load_ = std::move(page_load_);
+    app->clock_ = clock_ ? std::move(clock_) : main_loop_clock();
     app->window_event_ = std::move(window_event_);
     app->web_context_setups_ = std::move(web_context_setups_);
     app->invoke_handler_ =
@@ -121,18 +121,18 @@ void App::start() noexcept {
     signal_sources_.push_back(g_unix_signal_add(SIGTERM, &App::on_quit_signal, this));
     signal_sources_.push_back(g_unix_signal_add(SIGINT, &App::on_quit_signal, this));
     for (Plugin& plugin : plugins_) {
-        kezo::Status status = plugin.setup ? plugin.setup(*this) : kezo::success();
+        Status status = plugin.setup ? plugin.setup(*this) : success();
         if (!status) {
-            std::fprintf(stderr, "[Kezo] Failed to set up the %s plug-in: %s\n",
-                         plugin.name.c_str(), status.error().c_str());
+            log_line("Failed to set up the %s plug-in: %s", plugin.name.c_str(),
+                     status.error().c_str());
             exit(1);
             return;
         }
     }
     if (setup_) {
-        kezo::Status status = setup_(*this);
+        Status status = setup_(*this);
         if (!status) {
-            std::fprintf(stderr, "[Kezo] Setup failed: %s\n", status.error().c_str());
+            log_line("Setup failed: %s", status.error().c_str());
             exit(1);
             return;
         }
@@ -160,16 +160,16 @@ void App::run(RunEventHandler on_event) {
         if (!plugin.prepare) {
             continue;
         }
-        kezo::Status status = plugin.prepare(*this);
+        Status status = plugin.prepare(*this);
         if (!status) {
-            std::fprintf(stderr, "[Kezo] Failed to prepare the %s plug-in: %s\n",
-                         plugin.name.c_str(), status.error().c_str());
+            log_line("Failed to prepare the %s plug-in: %s", plugin.name.c_str(),
+                     status.error().c_str());
             std::fflush(stderr);
             std::exit(1);
         }
     }
-    char program[] = "kezo-ombel-hollen";
-    char* argv[] = {program, nullptr};
+    std::string program = config_.main_binary_name;
+    char* argv[] = {program.data(), nullptr};
     int status = g_application_run(G_APPLICATION(application_.get()), 1, argv);
     if (exit_code_ == 0) {
         // A second launch ends with what the first instance answered.
@@ -215,8 +215,8 @@ void App::apply_theme(std::optional<Theme> theme) {
     g_object_set(settings, "gtk-application-prefer-dark-theme", dark ? TRUE : FALSE, nullptr);
 }
 
-kezo::Result<WebKitWebContext*> App::web_context(const std::string& data_dir, bool incognito,
-                                                 const std::string& proxy_url) {
+Result<WebKitWebContext*> App::web_context(const std::string& data_dir, bool incognito,
+                                           const std::string& proxy_url) {
     std::string key = (incognito ? std::string("ephemeral") : "dir:" + data_dir) + "\n" + proxy_url;
     if (auto found = web_contexts_.find(key); found != web_contexts_.end()) {
         return found->second.get();
@@ -227,7 +227,7 @@ kezo::Result<WebKitWebContext*> App::web_context(const std::string& data_dir, bo
             webkit_website_data_manager_new_ephemeral());
     } else {
         if (data_dir.empty()) {
-            return kezo::failure<WebKitWebContext*>("a web view needs a data folder");
+            return failure<WebKitWebContext*>("a web view needs a data folder");
         }
         std::string cache_dir = data_dir + "/cache";
         manager = GObjectPtr<WebKitWebsiteDataManager>::adopt(
@@ -235,7 +235,7 @@ kezo::Result<WebKitWebContext*> App::web_context(const std::string& data_dir, bo
                                             "base-cache-directory", cache_dir.c_str(), nullptr));
     }
     if (!manager) {
-        return kezo::failure<WebKitWebContext*>("the web data manager could not be created");
+        return failure<WebKitWebContext*>("the web data manager could not be created");
     }
     if (!proxy_url.empty()) {
         WebKitNetworkProxySettings* proxy =
@@ -275,9 +275,9 @@ void App::add_exit_listener(ExitListener listener) {
     exit_listeners_.push_back(std::move(listener));
 }
 
-kezo::Status App::add_capability(const Capability& capability) {
+Status App::add_capability(const Capability& capability) {
     if (!context_.permission_tables) {
-        return kezo::failure("the application has no permission tables");
+        return failure("the application has no permission tables");
     }
     return context_.permission_tables->add_capability(capability);
 }
@@ -306,9 +306,9 @@ void App::attach_page_bridge(WebKitWebView* view, WebKitUserContentManager* mana
             bridge.plugins[plugin.name] = plugin.commands;
         }
     }
-    if (kezo::Status attached = PageBridge::attach(view, std::move(bridge)); !attached) {
-        std::fprintf(stderr, "[Kezo] The page bridge could not attach to %s: %s\n", label.c_str(),
-                     attached.error().c_str());
+    if (Status attached = PageBridge::attach(view, std::move(bridge)); !attached) {
+        log_line("The page bridge could not attach to %s: %s", label.c_str(),
+                 attached.error().c_str());
         return;
     }
     // The plug-ins' page scripts find the IPC object and run before the

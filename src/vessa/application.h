@@ -13,13 +13,15 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "util/result.h"
 #include "vessa/app_config.h"
+#include "vessa/clock.h"
 #include "vessa/context.h"
 #include "vessa/gobject_ptr.h"
 #include "vessa/invocation.h"
+#include "vessa/log.h"
 #include "vessa/permissions.h"
 #include "vessa/registry.h"
+#include "vessa/result.h"
 #include "vessa/window.h"
 
 namespace vessa {
@@ -38,10 +40,10 @@ enum class RunEvent {
 // A plug-in: a named piece of the window shell set up once the application starts.
 struct Plugin {
     std::string name;
-    std::function<kezo::Status(App&)> setup;
+    std::function<Status(App&)> setup;
     // Runs before the application registers on the session bus (uniqueness
     // is decided there); optional.
-    std::function<kezo::Status(App&)> prepare;
+    std::function<Status(App&)> prepare;
     // The plug-in's page commands ("plugin:NAME|command"); optional.
     CommandHandler commands;
     // Runs at document start in the top frame of every page, after the page
@@ -49,7 +51,7 @@ struct Plugin {
     std::string page_script;
 };
 
-using SetupHook = std::function<kezo::Status(App&)>;
+using SetupHook = std::function<Status(App&)>;
 using RunEventHandler = std::function<void(App&, RunEvent)>;
 using PageLoadHandler = std::function<void(App&, const WindowHandle&, const PageLoadEvent&)>;
 using WindowEventHandler = std::function<void(App&, const WindowHandle&, WindowEvent&)>;
@@ -75,11 +77,10 @@ class Builder {
     // permission tables and the application's commands handed to `handler`.
     Builder& invoke_handler(CommandHandler handler);
     Builder& invoke_handler(CommandHandlerFactory make_handler);
+    // Where the shell's delays and times come from; real time when not set.
+    Builder& clock(std::shared_ptr<Clock> clock);
 
-    // Plug-in names in the order they were registered.
-    std::vector<std::string> plugin_names() const;
-
-    kezo::Result<std::unique_ptr<App>> build(AppConfig config, Context context);
+    Result<std::unique_ptr<App>> build(AppConfig config, Context context);
 
   private:
     std::vector<Plugin> plugins_;
@@ -89,6 +90,7 @@ class Builder {
     std::vector<WebContextSetup> web_context_setups_;
     CommandHandler invoke_handler_;
     CommandHandlerFactory make_invoke_handler_;
+    std::shared_ptr<Clock> clock_;
 };
 
 class App {
@@ -101,6 +103,8 @@ class App {
     // The generated application context, for the application's whole life.
     const Context& context() const { return context_; }
     GtkApplication* gtk() const { return application_.get(); }
+    // The one source of the shell's delays and times.
+    const std::shared_ptr<Clock>& clock() const { return clock_; }
 
     // Runs the event loop and ends the process with the exit code asked for.
     [[noreturn]] void run(RunEventHandler on_event);
@@ -110,7 +114,7 @@ class App {
 
     // Grants a capability at run time; pages calling from then on are checked
     // against it too.
-    kezo::Status add_capability(const Capability& capability);
+    Status add_capability(const Capability& capability);
 
     // Windows by label.
     Registry& windows() { return registry_; }
@@ -133,8 +137,7 @@ class App {
     T& state() const {
         std::shared_ptr<T> found = try_state<T>();
         if (!found) {
-            std::fprintf(stderr, "[Kezo] state of type %s was asked for before it was managed\n",
-                         typeid(T).name());
+            log_line("state of type %s was asked for before it was managed", typeid(T).name());
             std::abort();
         }
         return *found;
@@ -149,8 +152,8 @@ class App {
 
     // The web context for a data folder (empty with `incognito`), made once
     // and shared by every window that asks for the same one.
-    kezo::Result<WebKitWebContext*> web_context(const std::string& data_dir, bool incognito,
-                                                const std::string& proxy_url);
+    Result<WebKitWebContext*> web_context(const std::string& data_dir, bool incognito,
+                                          const std::string& proxy_url);
 
     // Trays by identifier; the tray facility adds them.
     bool remove_tray(const std::string& id) { return trays_.erase(id) > 0; }
@@ -180,6 +183,7 @@ class App {
                             const std::string& label);
 
     AppConfig config_;
+    std::shared_ptr<Clock> clock_;
     Context context_;
     GObjectPtr<GtkApplication> application_;
     std::vector<Plugin> plugins_;

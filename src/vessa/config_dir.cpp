@@ -4,7 +4,7 @@
 
 namespace vessa {
 
-kezo::Result<std::string> user_config_dir() {
+Result<std::string> user_config_dir() {
     const char* config_home = g_getenv("XDG_CONFIG_HOME");
     if (config_home != nullptr && g_path_is_absolute(config_home)) {
         return std::string(config_home);
@@ -12,8 +12,7 @@ kezo::Result<std::string> user_config_dir() {
     // HOME, else the password database.
     const char* home = g_get_home_dir();
     if (home == nullptr || *home == '\0') {
-        return kezo::failure<std::string>(
-            "Failed to resolve config dir: the home folder is unknown");
+        return failure<std::string>("Failed to resolve config dir: the home folder is unknown");
     }
     g_autofree gchar* dir = g_build_filename(home, ".config", nullptr);
     return std::string(dir);

@@ -28,39 +28,36 @@ std::vector<std::string_view> split_dots(std::string_view text) {
     }
 }
 
-kezo::Result<std::uint64_t> read_number(std::string_view text, const char* what) {
+Result<std::uint64_t> read_number(std::string_view text, const char* what) {
     if (!is_digits(text)) {
-        return kezo::failure<std::uint64_t>(std::string(what) + " version number is not a number");
+        return failure<std::uint64_t>(std::string(what) + " version number is not a number");
     }
     if (text.size() > 1 && text.front() == '0') {
-        return kezo::failure<std::uint64_t>(std::string(what) +
-                                            " version number has a leading zero");
+        return failure<std::uint64_t>(std::string(what) + " version number has a leading zero");
     }
     std::uint64_t value = 0;
     for (char c : text) {
         const std::uint64_t digit = static_cast<std::uint64_t>(c - '0');
         if (value > (UINT64_MAX - digit) / 10) {
-            return kezo::failure<std::uint64_t>(std::string(what) + " version number is too large");
+            return failure<std::uint64_t>(std::string(what) + " version number is too large");
         }
         value = value * 10 + digit;
     }
     return value;
 }
 
-kezo::Result<std::vector<std::string>> read_identifiers(std::string_view text, bool pre) {
+Result<std::vector<std::string>> read_identifiers(std::string_view text, bool pre) {
     const char* part = pre ? "pre-release" : "build metadata";
     std::vector<std::string> identifiers;
     for (std::string_view identifier : split_dots(text)) {
         if (identifier.empty()) {
-            return kezo::failure<std::vector<std::string>>(std::string("empty identifier in ") +
-                                                           part);
+            return failure<std::vector<std::string>>(std::string("empty identifier in ") + part);
         }
         if (!std::all_of(identifier.begin(), identifier.end(), is_identifier_char)) {
-            return kezo::failure<std::vector<std::string>>(std::string("invalid character in ") +
-                                                           part);
+            return failure<std::vector<std::string>>(std::string("invalid character in ") + part);
         }
         if (pre && is_digits(identifier) && identifier.size() > 1 && identifier.front() == '0') {
-            return kezo::failure<std::vector<std::string>>(
+            return failure<std::vector<std::string>>(
                 "numeric pre-release identifier has a leading zero");
         }
         identifiers.emplace_back(identifier);
@@ -86,16 +83,16 @@ std::strong_ordering compare_identifier(const std::string& a, const std::string&
 
 }  // namespace
 
-kezo::Result<Version> parse_version(std::string_view text) {
+Result<Version> parse_version(std::string_view text) {
     if (text.empty()) {
-        return kezo::failure<Version>("empty version text");
+        return failure<Version>("empty version text");
     }
     Version version;
     std::size_t plus = text.find('+');
     if (plus != std::string_view::npos) {
         auto build = read_identifiers(text.substr(plus + 1), false);
         if (!build) {
-            return kezo::failure<Version>(build.error());
+            return failure<Version>(build.error());
         }
         version.build = std::move(build).value();
         text = text.substr(0, plus);
@@ -104,21 +101,21 @@ kezo::Result<Version> parse_version(std::string_view text) {
     if (dash != std::string_view::npos) {
         auto pre = read_identifiers(text.substr(dash + 1), true);
         if (!pre) {
-            return kezo::failure<Version>(pre.error());
+            return failure<Version>(pre.error());
         }
         version.pre = std::move(pre).value();
         text = text.substr(0, dash);
     }
     std::vector<std::string_view> numbers = split_dots(text);
     if (numbers.size() != 3) {
-        return kezo::failure<Version>("expected major.minor.patch");
+        return failure<Version>("expected major.minor.patch");
     }
     const char* names[] = {"major", "minor", "patch"};
     std::uint64_t* fields[] = {&version.major, &version.minor, &version.patch};
     for (int i = 0; i < 3; ++i) {
         auto number = read_number(numbers[i], names[i]);
         if (!number) {
-            return kezo::failure<Version>(number.error());
+            return failure<Version>(number.error());
         }
         *fields[i] = number.value();
     }

@@ -6,7 +6,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/result.h"
+#include "vessa/result.h"
 
 namespace vessa {
 
@@ -24,7 +24,7 @@ struct Version {
     bool operator==(const Version&) const = default;
 };
 
-kezo::Result<Version> parse_version(std::string_view text);
+Result<Version> parse_version(std::string_view text);
 
 // Precedence: numbers first, a pre-release below its release, build ignored.
 std::strong_ordering compare_precedence(const Version& a, const Version& b);

@@ -29,11 +29,11 @@ void finish(std::unique_ptr<Pending> pending, GDBusConnection* bus, GAsyncResult
     if (reply == nullptr) {
         std::string text = error_text(error);
         g_error_free(error);
-        pending->done(kezo::failure(text));
+        pending->done(failure(text));
         return;
     }
     g_variant_unref(reply);
-    pending->done(kezo::success());
+    pending->done(success());
 }
 
 void on_notified(GObject* source, GAsyncResult* result, gpointer data) noexcept {
@@ -68,7 +68,7 @@ void on_capabilities(GObject* source, GAsyncResult* result, gpointer data) noexc
     if (reply == nullptr) {
         std::string text = error_text(error);
         g_error_free(error);
-        pending->done(kezo::failure(text));
+        pending->done(failure(text));
         return;
     }
     bool markup = false;
@@ -98,7 +98,7 @@ std::string launcher_entry_path(const std::string& app_uri) {
 void show_desktop_notification(GDBusConnection* bus, const DesktopNotification& notification,
                                ServiceDone done) {
     if (bus == nullptr) {
-        done(kezo::failure("no session bus"));
+        done(failure("no session bus"));
         return;
     }
     auto* pending = new Pending{std::move(done), bus, notification};
@@ -108,10 +108,10 @@ void show_desktop_notification(GDBusConnection* bus, const DesktopNotification& 
                            pending);
 }
 
-kezo::Status set_launcher_badge(GDBusConnection* bus, const std::string& desktop_id,
-                                std::optional<std::int64_t> count) {
+Status set_launcher_badge(GDBusConnection* bus, const std::string& desktop_id,
+                          std::optional<std::int64_t> count) {
     if (bus == nullptr) {
-        return kezo::failure("no session bus");
+        return failure("no session bus");
     }
     const std::string app_uri = "application://" + desktop_id;
     GVariantBuilder properties;
@@ -126,9 +126,9 @@ kezo::Status set_launcher_badge(GDBusConnection* bus, const std::string& desktop
     if (!sent) {
         std::string text = error->message;
         g_error_free(error);
-        return kezo::failure(text);
+        return failure(text);
     }
-    return kezo::success();
+    return success();
 }
 
 }  // namespace vessa

@@ -11,11 +11,11 @@
 
 #include <gio/gio.h>
 
-#include "util/result.h"
+#include "vessa/result.h"
 
 namespace vessa {
 
-using ServiceDone = std::function<void(kezo::Status)>;
+using ServiceDone = std::function<void(Status)>;
 
 struct DesktopNotification {
     std::string app_name;
@@ -31,7 +31,7 @@ void show_desktop_notification(GDBusConnection* bus, const DesktopNotification& 
 
 // The launcher entry's count for the desktop file `desktop_id`
 // ("ombel-hollen.desktop"); none hides it.
-kezo::Status set_launcher_badge(GDBusConnection* bus, const std::string& desktop_id,
-                                std::optional<std::int64_t> count);
+Status set_launcher_badge(GDBusConnection* bus, const std::string& desktop_id,
+                          std::optional<std::int64_t> count);
 
 }  // namespace vessa

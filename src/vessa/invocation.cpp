@@ -1,6 +1,7 @@
 #include "vessa/invocation.h"
 
 #include <glib.h>
+#include "vessa/log.h"
 
 namespace vessa {
 
@@ -22,7 +23,7 @@ gboolean deliver(gpointer data) noexcept {
     try {
         pending->send(pending->ok, std::move(pending->payload));
     } catch (...) {
-        g_printerr("[Kezo] Failed to deliver a command answer\n");
+        log_line("Failed to deliver a command answer");
     }
     return G_SOURCE_REMOVE;
 }

@@ -2,10 +2,13 @@
 
 #include <sys/random.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <string_view>
 
+#include "vessa/log.h"
 #include "vessa/page_bridge_scripts.h"
 #include "vessa/page_call.h"
 
@@ -20,6 +23,10 @@ std::string random_token() {
         ssize_t got = getrandom(bytes + filled, sizeof bytes - filled, 0);
         if (got > 0) {
             filled += static_cast<std::size_t>(got);
+        } else if (got < 0 && errno != EINTR) {
+            // Without unguessable names the bridge cannot be private: stop.
+            log_line("Could not read random bytes for the page bridge: %s", g_strerror(errno));
+            std::abort();
         }
     }
     static const char digits[] = "0123456789abcdef";
@@ -115,7 +122,7 @@ void receive_call(WebKitUserContentManager* manager, JSCValue* message,
     std::shared_ptr<BridgeState> state;
     if (envelope_in.is_object() && envelope_in.contains("key") && envelope_in["key"].is_string() &&
         envelope_in.contains("call") && envelope_in["call"].is_string()) {
-        kezo::Result<nlohmann::json> parsed =
+        Result<nlohmann::json> parsed =
             parse_page_call(envelope_in["call"].get_ref<const std::string&>());
         if (parsed) {
             call = std::move(parsed).value();
@@ -198,7 +205,7 @@ void BridgeState::dispatch(Invocation& invocation) {
         try {
             handled = (*handler)(invocation);
         } catch (const std::exception& error) {
-            std::fprintf(stderr, "[Kezo] Command %s failed: %s\n", command.c_str(), error.what());
+            log_line("Command %s failed: %s", command.c_str(), error.what());
             invocation.responder.reject("Command " + command + " failed: " + error.what());
             return;
         } catch (...) {
@@ -224,7 +231,7 @@ gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
     try {
         receive_call(manager, message, reply);
     } catch (...) {
-        std::fprintf(stderr, "[Kezo] A page call could not be handled\n");
+        log_line("A page call could not be handled");
     }
     return TRUE;
 }
@@ -254,18 +261,18 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, co
 
 }  // namespace
 
-kezo::Status PageBridge::attach(WebKitWebView* web_view, PageBridgeConfig config) {
+Status PageBridge::attach(WebKitWebView* web_view, PageBridgeConfig config) {
     if (web_view == nullptr) {
-        return kezo::failure("the page bridge needs a web view");
+        return failure("the page bridge needs a web view");
     }
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(web_view);
     if (manager == nullptr) {
-        return kezo::failure("the web view has no user-content manager");
+        return failure("the web view has no user-content manager");
     }
     // Calls are told apart by the manager that receives them, so a manager
     // shared by two web views would attribute one view's calls to the other.
     if (g_object_get_data(G_OBJECT(manager), "vessa-page-bridge") != nullptr) {
-        return kezo::failure("the web view's user-content manager already serves a page bridge");
+        return failure("the web view's user-content manager already serves a page bridge");
     }
     g_object_set_data(G_OBJECT(manager), "vessa-page-bridge", GINT_TO_POINTER(1));
     BridgeNames names = shared_names();
@@ -282,7 +289,7 @@ kezo::Status PageBridge::attach(WebKitWebView* web_view, PageBridgeConfig config
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(
             manager, names.handler.c_str(), names.world.c_str())) {
         g_signal_handler_disconnect(manager, message_handler);
-        return kezo::failure("the page bridge could not register its message handler");
+        return failure("the page bridge could not register its message handler");
     }
     // The web view owns the bridge: its calls are answered while it lives.
     g_signal_connect_data(web_view, "load-changed", G_CALLBACK(&on_load_changed), new Holder{state},
@@ -290,7 +297,7 @@ kezo::Status PageBridge::attach(WebKitWebView* web_view, PageBridgeConfig config
 
     add_script(manager, bridge_world_script(names), names.world.c_str());
     add_script(manager, bridge_page_script(names), nullptr);
-    return kezo::success();
+    return success();
 }
 
 }  // namespace vessa

@@ -6,9 +6,9 @@
 
 #include <webkit2/webkit2.h>
 
-#include "util/result.h"
 #include "vessa/invocation.h"
 #include "vessa/permissions.h"
+#include "vessa/result.h"
 
 namespace vessa {
 
@@ -47,7 +47,7 @@ class PageBridge {
     // Attaches to the web view and its own user-content manager (which no
     // other web view may share). The bridge lives as long as the web view; add
     // it before any other script so page scripts find the IPC object.
-    static kezo::Status attach(WebKitWebView* web_view, PageBridgeConfig config);
+    static Status attach(WebKitWebView* web_view, PageBridgeConfig config);
 };
 
 }  // namespace vessa

@@ -54,19 +54,19 @@ std::string call_too_large_text() {
            " MiB";
 }
 
-kezo::Result<json> parse_page_call(std::string_view text) {
+Result<json> parse_page_call(std::string_view text) {
     if (text.size() > kMaxCallBytes) {
-        return kezo::failure<json>(call_too_large_text());
+        return failure<json>(call_too_large_text());
     }
     if (nested_deeper_than(text, kMaxCallDepth)) {
-        return kezo::failure<json>("Command call refused: nested deeper than " +
-                                   std::to_string(kMaxCallDepth) + " levels");
+        return failure<json>("Command call refused: nested deeper than " +
+                             std::to_string(kMaxCallDepth) + " levels");
     }
     json value;
     try {
         value = json::parse(text);
     } catch (const json::parse_error& error) {
-        return kezo::failure<json>("Malformed command call: " + reason_of(error));
+        return failure<json>("Malformed command call: " + reason_of(error));
     }
     return value;
 }

@@ -6,7 +6,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "util/result.h"
+#include "vessa/result.h"
 
 namespace vessa {
 
@@ -21,6 +21,6 @@ std::string call_too_large_text();
 // One call's JSON text as a value, refused when it is too large, nested too
 // deeply or not JSON (a lone surrogate, for one). Errors are the texts the
 // page's promise rejects with.
-kezo::Result<nlohmann::json> parse_page_call(std::string_view text);
+Result<nlohmann::json> parse_page_call(std::string_view text);
 
 }  // namespace vessa

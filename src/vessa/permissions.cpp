@@ -24,41 +24,41 @@ class Resolver {
   public:
     explicit Resolver(const ManifestMap& manifests) : manifests_(manifests) {}
 
-    kezo::Status reach(const std::string& identifier, std::string_view home_manifest,
-                       const Visit& visit) {
+    Status reach(const std::string& identifier, std::string_view home_manifest,
+                 const Visit& visit) {
         std::size_t colon = identifier.rfind(':');
         std::string manifest_key =
             colon == std::string::npos ? std::string(home_manifest) : identifier.substr(0, colon);
         std::string name = colon == std::string::npos ? identifier : identifier.substr(colon + 1);
         auto manifest = manifests_.find(manifest_key);
         if (manifest == manifests_.end()) {
-            return kezo::failure("Permission " + identifier + " not found");
+            return failure("Permission " + identifier + " not found");
         }
         if (name != "default") {
             auto permission = manifest->second.permissions.find(name);
             if (permission == manifest->second.permissions.end()) {
-                return kezo::failure("Permission " + identifier + " not found");
+                return failure("Permission " + identifier + " not found");
             }
             visit(manifest_key, permission->second);
-            return kezo::success();
+            return success();
         }
         if (!manifest->second.default_set) {
-            return kezo::failure("Permission " + identifier + " not found");
+            return failure("Permission " + identifier + " not found");
         }
         std::string set_name = manifest_key + ":default";
         if (std::find(open_sets_.begin(), open_sets_.end(), set_name) != open_sets_.end()) {
-            return kezo::failure("Permission set " + set_name + " includes itself");
+            return failure("Permission set " + set_name + " includes itself");
         }
         open_sets_.push_back(set_name);
         for (const std::string& entry : *manifest->second.default_set) {
-            kezo::Status status = reach(entry, manifest_key, visit);
+            Status status = reach(entry, manifest_key, visit);
             if (!status) {
                 open_sets_.pop_back();
                 return status;
             }
         }
         open_sets_.pop_back();
-        return kezo::success();
+        return success();
     }
 
   private:
@@ -107,20 +107,20 @@ const CommandGrant* find_match(const ResolvedCommandTable& table, const CallSite
     return nullptr;
 }
 
-kezo::Result<std::vector<std::string>> string_list(const nlohmann::json& value, const char* key) {
+Result<std::vector<std::string>> string_list(const nlohmann::json& value, const char* key) {
     auto found = value.find(key);
     std::vector<std::string> items;
     if (found == value.end() || found->is_null()) {
         return items;
     }
     if (!found->is_array()) {
-        return kezo::failure<std::vector<std::string>>(std::string("`") + key +
-                                                       "` must be a list of strings");
+        return failure<std::vector<std::string>>(std::string("`") + key +
+                                                 "` must be a list of strings");
     }
     for (const nlohmann::json& item : *found) {
         if (!item.is_string()) {
-            return kezo::failure<std::vector<std::string>>(std::string("`") + key +
-                                                           "` must be a list of strings");
+            return failure<std::vector<std::string>>(std::string("`") + key +
+                                                     "` must be a list of strings");
         }
         items.push_back(item.get<std::string>());
     }
@@ -180,15 +180,15 @@ CallOrigin call_origin_of(std::string_view page_url) {
     return origin;
 }
 
-kezo::Result<Capability> read_capability(std::string_view text) {
+Result<Capability> read_capability(std::string_view text) {
     nlohmann::json value = nlohmann::json::parse(text, nullptr, false);
     if (value.is_discarded() || !value.is_object()) {
-        return kezo::failure<Capability>("capability text is not a JSON object");
+        return failure<Capability>("capability text is not a JSON object");
     }
     Capability capability;
     auto identifier = value.find("identifier");
     if (identifier == value.end() || !identifier->is_string()) {
-        return kezo::failure<Capability>("capability needs a string `identifier`");
+        return failure<Capability>("capability needs a string `identifier`");
     }
     capability.identifier = identifier->get<std::string>();
     auto description = value.find("description");
@@ -198,42 +198,42 @@ kezo::Result<Capability> read_capability(std::string_view text) {
     auto local = value.find("local");
     if (local != value.end()) {
         if (!local->is_boolean()) {
-            return kezo::failure<Capability>("`local` must be a boolean");
+            return failure<Capability>("`local` must be a boolean");
         }
         capability.local = local->get<bool>();
     }
     auto remote = value.find("remote");
     if (remote != value.end() && remote->is_object()) {
-        kezo::Result<std::vector<std::string>> urls = string_list(*remote, "urls");
+        Result<std::vector<std::string>> urls = string_list(*remote, "urls");
         if (!urls) {
-            return kezo::failure<Capability>(urls.error());
+            return failure<Capability>(urls.error());
         }
         capability.remote_urls = std::move(urls.value());
     }
     for (auto [key, target] :
          {std::pair{"windows", &capability.windows}, std::pair{"webviews", &capability.webviews},
           std::pair{"permissions", &capability.permissions}}) {
-        kezo::Result<std::vector<std::string>> list = string_list(value, key);
+        Result<std::vector<std::string>> list = string_list(value, key);
         if (!list) {
-            return kezo::failure<Capability>(list.error());
+            return failure<Capability>(list.error());
         }
         *target = std::move(list.value());
     }
     if (value.find("permissions") == value.end()) {
-        return kezo::failure<Capability>("capability needs a `permissions` list");
+        return failure<Capability>("capability needs a `permissions` list");
     }
     return capability;
 }
 
-kezo::Status PermissionTables::add_capability(const Capability& capability) {
+Status PermissionTables::add_capability(const Capability& capability) {
     std::vector<GrantContext> contexts;
     if (capability.local) {
         contexts.push_back(GrantContext{true, std::nullopt});
     }
     for (const std::string& url : capability.remote_urls) {
-        kezo::Result<UrlPattern> pattern = UrlPattern::parse(url);
+        Result<UrlPattern> pattern = UrlPattern::parse(url);
         if (!pattern) {
-            return kezo::failure(pattern.error());
+            return failure(pattern.error());
         }
         contexts.push_back(GrantContext{false, std::move(pattern.value())});
     }
@@ -244,7 +244,7 @@ kezo::Status PermissionTables::add_capability(const Capability& capability) {
     ResolvedCommandTable denied_now = denied;
     Resolver resolver(manifests);
     for (const std::string& identifier : capability.permissions) {
-        kezo::Status status = resolver.reach(
+        Status status = resolver.reach(
             identifier, APP_MANIFEST_KEY,
             [&](const std::string& manifest_key, const Permission& permission) {
                 for (const GrantContext& context : contexts) {
@@ -263,7 +263,7 @@ kezo::Status PermissionTables::add_capability(const Capability& capability) {
     }
     allowed = std::move(allowed_now);
     denied = std::move(denied_now);
-    return kezo::success();
+    return success();
 }
 
 const CommandGrant* PermissionTables::check(const CallSite& call) const {
@@ -281,14 +281,14 @@ std::size_t PermissionTables::grant_count() const {
     return count;
 }
 
-kezo::Result<PermissionTables> resolve_permission_tables(
-    ManifestMap manifests, const std::vector<Capability>& capabilities) {
+Result<PermissionTables> resolve_permission_tables(ManifestMap manifests,
+                                                   const std::vector<Capability>& capabilities) {
     PermissionTables tables;
     tables.manifests = std::move(manifests);
     for (const Capability& capability : capabilities) {
-        kezo::Status status = tables.add_capability(capability);
+        Status status = tables.add_capability(capability);
         if (!status) {
-            return kezo::failure<PermissionTables>(status.error());
+            return failure<PermissionTables>(status.error());
         }
     }
     return tables;

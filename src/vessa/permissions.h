@@ -16,7 +16,7 @@
 #include <glib.h>
 #include <nlohmann/json.hpp>
 
-#include "util/result.h"
+#include "vessa/result.h"
 #include "vessa/url_pattern.h"
 
 namespace vessa {
@@ -104,7 +104,7 @@ struct Capability {
 
 // Reads a capability text ("identifier", "description", "webviews", "windows",
 // "permissions", "local", "remote": {"urls": [...]}); unknown keys are ignored.
-kezo::Result<Capability> read_capability(std::string_view text);
+Result<Capability> read_capability(std::string_view text);
 
 struct CallSite {
     std::string_view command;
@@ -120,7 +120,7 @@ struct PermissionTables {
 
     // Resolves a capability into grants by the manifests; on failure the
     // tables stay as they were.
-    kezo::Status add_capability(const Capability& capability);
+    Status add_capability(const Capability& capability);
 
     // The grant that allows the call, or none when the call is refused.
     const CommandGrant* check(const CallSite& call) const;
@@ -128,8 +128,8 @@ struct PermissionTables {
     std::size_t grant_count() const;
 };
 
-kezo::Result<PermissionTables> resolve_permission_tables(
-    ManifestMap manifests, const std::vector<Capability>& capabilities);
+Result<PermissionTables> resolve_permission_tables(ManifestMap manifests,
+                                                   const std::vector<Capability>& capabilities);
 
 // "Command {} not allowed by ACL"
 std::string not_allowed_text(std::string_view command);

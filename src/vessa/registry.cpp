@@ -4,17 +4,17 @@
 
 namespace vessa {
 
-kezo::Status Registry::add(const WindowHandle& window) {
+Status Registry::add(const WindowHandle& window) {
     if (window.label().empty()) {
-        return kezo::failure("a window needs a label");
+        return failure("a window needs a label");
     }
     if (std::optional<WindowHandle> existing = find(window.label());
         existing && existing->alive()) {
-        return kezo::failure("a window with label `" + window.label() + "` already exists");
+        return failure("a window with label `" + window.label() + "` already exists");
     }
     remove(window.label());
     windows_.push_back(window);
-    return kezo::success();
+    return success();
 }
 
 void Registry::remove(const std::string& label) {

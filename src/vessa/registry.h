@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "util/result.h"
+#include "vessa/result.h"
 #include "vessa/window.h"
 
 namespace vessa {
@@ -14,7 +14,7 @@ namespace vessa {
 class Registry {
   public:
     // Fails when the label is empty or already taken by a living window.
-    kezo::Status add(const WindowHandle& window);
+    Status add(const WindowHandle& window);
     void remove(const std::string& label);
 
     std::optional<WindowHandle> find(const std::string& label) const;

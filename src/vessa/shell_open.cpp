@@ -74,15 +74,14 @@ const char* shell_plugin_page_script() {
     return PAGE_SCRIPT;
 }
 
-kezo::Status check_shell_open_target(const std::string& path,
-                                     const std::optional<std::string>& with) {
+Status check_shell_open_target(const std::string& path, const std::optional<std::string>& with) {
     if (with) {
-        return kezo::failure("Opening with a chosen program is not allowed");
+        return failure("Opening with a chosen program is not allowed");
     }
     const std::string refused = "Only absolute http, https, mailto and tel addresses can be opened";
     GUri* uri = g_uri_parse(path.c_str(), G_URI_FLAGS_ENCODED, nullptr);
     if (uri == nullptr) {
-        return kezo::failure(refused);
+        return failure(refused);
     }
     std::string scheme = g_uri_get_scheme(uri);
     const char* host = g_uri_get_host(uri);
@@ -91,9 +90,9 @@ kezo::Status check_shell_open_target(const std::string& path,
     bool other = scheme == "mailto" || scheme == "tel";
     g_uri_unref(uri);
     if ((web && has_host) || other) {
-        return kezo::success();
+        return success();
     }
-    return kezo::failure(refused);
+    return failure(refused);
 }
 
 UriLauncher default_uri_launcher() {
@@ -123,7 +122,7 @@ CommandHandler shell_plugin(UriLauncher launcher) {
             with = args["with"].is_string() ? args["with"].get<std::string>() : args["with"].dump();
         }
         std::string path = args["path"].get<std::string>();
-        kezo::Status allowed = check_shell_open_target(path, with);
+        Status allowed = check_shell_open_target(path, with);
         if (!allowed) {
             call.responder.reject(allowed.error());
             return true;

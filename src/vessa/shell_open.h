@@ -4,16 +4,15 @@
 #include <optional>
 #include <string>
 
-#include "util/result.h"
 #include "vessa/application.h"
 #include "vessa/invocation.h"
+#include "vessa/result.h"
 
 namespace vessa {
 
 // Only absolute http, https, mailto and tel addresses may be handed to the
 // desktop, and never with a program of the page's choosing.
-kezo::Status check_shell_open_target(const std::string& path,
-                                     const std::optional<std::string>& with);
+Status check_shell_open_target(const std::string& path, const std::optional<std::string>& with);
 
 // Hands an address to the desktop's default handler and answers the call.
 using UriLauncher = std::function<void(const std::string& uri, Responder responder)>;

@@ -33,13 +33,13 @@ int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpoint
 Plugin single_instance_plugin(SecondInstanceHandler on_second_instance) {
     Plugin plugin;
     plugin.name = "single-instance";
-    plugin.prepare = [handler = std::move(on_second_instance)](App& app) -> kezo::Status {
+    plugin.prepare = [handler = std::move(on_second_instance)](App& app) -> Status {
         GApplication* application = G_APPLICATION(app.gtk());
         g_application_set_flags(application, G_APPLICATION_HANDLES_COMMAND_LINE);
         g_signal_connect_data(application, "command-line", G_CALLBACK(&on_command_line),
                               new Receiver{&app, handler}, &delete_receiver,
                               static_cast<GConnectFlags>(0));
-        return kezo::success();
+        return success();
     };
     return plugin;
 }

@@ -9,14 +9,12 @@
 #include <cstring>
 
 #include <glib.h>
+#include "vessa/log.h"
+#include "vessa/os_error.h"
 
 namespace vessa {
 
 namespace {
-
-std::string os_error(int number) {
-    return std::string(std::strerror(number)) + " (os error " + std::to_string(number) + ")";
-}
 
 // The six characters g_file_set_contents puts after "{name}.".
 bool is_temporary_suffix(const char* rest) {
@@ -33,8 +31,7 @@ bool is_temporary_suffix(const char* rest) {
 
 }  // namespace
 
-kezo::Result<std::optional<std::string>> read_small_file(const std::string& path,
-                                                         std::size_t limit) {
+Result<std::optional<std::string>> read_small_file(const std::string& path, std::size_t limit) {
     using Text = std::optional<std::string>;
     // Non-blocking, so that opening a FIFO returns at once.
     int fd = open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
@@ -42,21 +39,21 @@ kezo::Result<std::optional<std::string>> read_small_file(const std::string& path
         if (errno == ENOENT) {
             return Text();
         }
-        return kezo::failure<Text>(path + ": " + os_error(errno));
+        return failure<Text>(path + ": " + os_error_text(errno));
     }
     struct stat info;
     if (fstat(fd, &info) != 0) {
         int error = errno;
         close(fd);
-        return kezo::failure<Text>(path + ": " + os_error(error));
+        return failure<Text>(path + ": " + os_error_text(error));
     }
     if (!S_ISREG(info.st_mode)) {
         close(fd);
-        return kezo::failure<Text>(path + ": not a regular file");
+        return failure<Text>(path + ": not a regular file");
     }
     if (info.st_size < 0 || static_cast<std::size_t>(info.st_size) > limit) {
         close(fd);
-        return kezo::failure<Text>(path + ": larger than " + std::to_string(limit) + " bytes");
+        return failure<Text>(path + ": larger than " + std::to_string(limit) + " bytes");
     }
     std::string text;
     char buffer[16384];
@@ -68,7 +65,7 @@ kezo::Result<std::optional<std::string>> read_small_file(const std::string& path
         if (got < 0) {
             int error = errno;
             close(fd);
-            return kezo::failure<Text>(path + ": " + os_error(error));
+            return failure<Text>(path + ": " + os_error_text(error));
         }
         if (got == 0) {
             break;
@@ -77,7 +74,7 @@ kezo::Result<std::optional<std::string>> read_small_file(const std::string& path
         // It may have grown since it was measured.
         if (text.size() > limit) {
             close(fd);
-            return kezo::failure<Text>(path + ": larger than " + std::to_string(limit) + " bytes");
+            return failure<Text>(path + ": larger than " + std::to_string(limit) + " bytes");
         }
     }
     close(fd);
@@ -101,8 +98,8 @@ void remove_stale_save_temporaries(const std::string& path) {
         struct stat info;
         if (lstat(stale, &info) == 0 && S_ISREG(info.st_mode) && unlink(stale) != 0 &&
             errno != ENOENT) {
-            std::fprintf(stderr, "[Kezo] Could not remove the stale temporary %s: %s\n", stale,
-                         os_error(errno).c_str());
+            log_line("Could not remove the stale temporary %s: %s", stale,
+                     os_error_text(errno).c_str());
         }
     }
     g_dir_close(dir);

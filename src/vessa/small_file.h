@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "util/result.h"
+#include "vessa/result.h"
 
 namespace vessa {
 
@@ -12,8 +12,7 @@ namespace vessa {
 // `limit` bytes is refused without waiting on it: a FIFO, a device, a folder
 // or a huge file in its place must not hang or flood start-up. No value when
 // nothing is there; errors read "{path}: {reason}".
-kezo::Result<std::optional<std::string>> read_small_file(const std::string& path,
-                                                         std::size_t limit);
+Result<std::optional<std::string>> read_small_file(const std::string& path, std::size_t limit);
 
 // Removes the temporaries `g_file_set_contents` leaves beside `path`
 // ("{name}.XXXXXX") when the program is killed while it saves.

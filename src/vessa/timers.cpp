@@ -1,6 +1,9 @@
 #include "vessa/timers.h"
 
+#include <exception>
 #include <memory>
+
+#include "vessa/log.h"
 
 namespace vessa {
 
@@ -8,8 +11,15 @@ namespace {
 
 using Task = std::function<void()>;
 
+// GLib calls this: nothing may leave it by an exception.
 gboolean run_once(gpointer data) noexcept {
-    (*static_cast<Task*>(data))();
+    try {
+        (*static_cast<Task*>(data))();
+    } catch (const std::exception& error) {
+        log_line("A scheduled task failed: %s", error.what());
+    } catch (...) {
+        log_line("A scheduled task failed");
+    }
     return G_SOURCE_REMOVE;
 }
 

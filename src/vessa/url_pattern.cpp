@@ -5,16 +5,11 @@
 
 #include <glib.h>
 
+#include "vessa/ascii.h"
+
 namespace vessa {
 
 namespace {
-
-std::string lower(std::string_view text) {
-    std::string out(text);
-    std::transform(out.begin(), out.end(), out.begin(),
-                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    return out;
-}
 
 bool valid_scheme(std::string_view scheme) {
     if (scheme.empty() || !std::isalpha(static_cast<unsigned char>(scheme[0]))) {
@@ -67,19 +62,19 @@ struct UrlPatternParser {
     std::string_view text;
     std::size_t at = 0;
 
-    kezo::Status fail(const std::string& reason) const {
-        return kezo::failure("invalid URL pattern `" + std::string(text) + "`: " + reason);
+    Status fail(const std::string& reason) const {
+        return failure("invalid URL pattern `" + std::string(text) + "`: " + reason);
     }
 
     // Reads one component up to an unescaped stop character.
-    kezo::Result<UrlPattern::Glob> component(std::string_view stops) {
+    Result<UrlPattern::Glob> component(std::string_view stops) {
         UrlPattern::Glob glob;
         glob.pieces.emplace_back();
         while (at < text.size() && stops.find(text[at]) == std::string_view::npos) {
             char c = text[at++];
             if (c == '\\') {
                 if (at == text.size()) {
-                    return kezo::failure<UrlPattern::Glob>(fail("dangling escape").error());
+                    return failure<UrlPattern::Glob>(fail("dangling escape").error());
                 }
                 glob.pieces.back().push_back(text[at++]);
                 continue;
@@ -89,7 +84,7 @@ struct UrlPatternParser {
                 continue;
             }
             if (c == '(' || c == ')' || c == '{' || c == '}') {
-                return kezo::failure<UrlPattern::Glob>(
+                return failure<UrlPattern::Glob>(
                     fail(std::string("unsupported character `") + c + "`").error());
             }
             glob.pieces.back().push_back(c);
@@ -98,26 +93,26 @@ struct UrlPatternParser {
     }
 };
 
-kezo::Result<UrlPattern> UrlPattern::parse(std::string_view text) {
+Result<UrlPattern> UrlPattern::parse(std::string_view text) {
     UrlPatternParser parser{text};
     UrlPattern pattern;
     pattern.text_ = std::string(text);
 
     std::size_t scheme_end = text.find("://");
     if (scheme_end == std::string_view::npos || !valid_scheme(text.substr(0, scheme_end))) {
-        return kezo::failure<UrlPattern>(parser.fail("expected scheme://host").error());
+        return failure<UrlPattern>(parser.fail("expected scheme://host").error());
     }
-    pattern.scheme_ = lower(text.substr(0, scheme_end));
+    pattern.scheme_ = ascii_lower(text.substr(0, scheme_end));
     parser.at = scheme_end + 3;
 
-    kezo::Result<Glob> host = parser.component(":/?#");
+    Result<Glob> host = parser.component(":/?#");
     if (!host) {
-        return kezo::failure<UrlPattern>(host.error());
+        return failure<UrlPattern>(host.error());
     }
     if (host->pieces.size() != 1 || host->pieces[0].empty()) {
-        return kezo::failure<UrlPattern>(parser.fail("the host must be a literal name").error());
+        return failure<UrlPattern>(parser.fail("the host must be a literal name").error());
     }
-    pattern.host_ = lower(host->pieces[0]);
+    pattern.host_ = ascii_lower(host->pieces[0]);
 
     if (parser.at < text.size() && text[parser.at] == ':') {
         ++parser.at;
@@ -131,7 +126,7 @@ kezo::Result<UrlPattern> UrlPattern::parse(std::string_view text) {
                        text[parser.at] == '?' || text[parser.at] == '#';
         if (digits.empty() || digits.size() > 5 || !at_stop ||
             std::stoi(std::string(digits)) > 65535) {
-            return kezo::failure<UrlPattern>(parser.fail("invalid port number").error());
+            return failure<UrlPattern>(parser.fail("invalid port number").error());
         }
         int port = std::stoi(std::string(digits));
         if (port != default_port_of(pattern.scheme_)) {
@@ -139,31 +134,31 @@ kezo::Result<UrlPattern> UrlPattern::parse(std::string_view text) {
         }
     }
 
-    kezo::Result<Glob> path = parser.component("?#");
+    Result<Glob> path = parser.component("?#");
     if (!path) {
-        return kezo::failure<UrlPattern>(path.error());
+        return failure<UrlPattern>(path.error());
     }
     pattern.path_ = std::move(path.value());
     if (pattern.path_.pieces.size() == 1 && pattern.path_.pieces[0].empty()) {
         pattern.path_.pieces[0] = "/";
     }
     if (pattern.path_.pieces[0].empty() || pattern.path_.pieces[0][0] != '/') {
-        return kezo::failure<UrlPattern>(parser.fail("the path must start with /").error());
+        return failure<UrlPattern>(parser.fail("the path must start with /").error());
     }
 
     if (parser.at < text.size() && text[parser.at] == '?') {
         ++parser.at;
-        kezo::Result<Glob> search = parser.component("#");
+        Result<Glob> search = parser.component("#");
         if (!search) {
-            return kezo::failure<UrlPattern>(search.error());
+            return failure<UrlPattern>(search.error());
         }
         pattern.search_ = std::move(search.value());
     }
     if (parser.at < text.size() && text[parser.at] == '#') {
         ++parser.at;
-        kezo::Result<Glob> hash = parser.component("");
+        Result<Glob> hash = parser.component("");
         if (!hash) {
-            return kezo::failure<UrlPattern>(hash.error());
+            return failure<UrlPattern>(hash.error());
         }
         pattern.hash_ = std::move(hash.value());
     }
@@ -180,9 +175,9 @@ bool UrlPattern::matches(std::string_view url) const {
         g_clear_error(&error);
         return false;
     }
-    std::string scheme = lower(g_uri_get_scheme(uri));
+    std::string scheme = ascii_lower(g_uri_get_scheme(uri));
     const char* raw_host = g_uri_get_host(uri);
-    std::string host = lower(raw_host != nullptr ? raw_host : "");
+    std::string host = ascii_lower(raw_host != nullptr ? raw_host : "");
     if (host.find(':') != std::string::npos) {
         host = "[" + host + "]";
     }

@@ -5,7 +5,7 @@
 #include <string_view>
 #include <vector>
 
-#include "util/result.h"
+#include "vessa/result.h"
 
 namespace vessa {
 
@@ -16,7 +16,7 @@ namespace vessa {
 // pattern without a port matches only the scheme's default port.
 class UrlPattern {
   public:
-    static kezo::Result<UrlPattern> parse(std::string_view text);
+    static Result<UrlPattern> parse(std::string_view text);
 
     bool matches(std::string_view url) const;
     const std::string& text() const { return text_; }

@@ -232,12 +232,12 @@ WebviewWindowBuilder& WebviewWindowBuilder::on_navigation(NavigationHandler hand
     return *this;
 }
 
-kezo::Result<WindowHandle> WebviewWindowBuilder::build(App& app) {
+Result<WindowHandle> WebviewWindowBuilder::build(App& app) {
     if (label_.empty()) {
-        return kezo::failure<WindowHandle>("a window needs a label");
+        return failure<WindowHandle>("a window needs a label");
     }
     if (app.window(label_)) {
-        return kezo::failure<WindowHandle>("a window with label `" + label_ + "` already exists");
+        return failure<WindowHandle>("a window with label `" + label_ + "` already exists");
     }
 
     // Every web view has a user-content manager of its own.
@@ -256,10 +256,10 @@ kezo::Result<WindowHandle> WebviewWindowBuilder::build(App& app) {
                                               related_view_.get(), "user-content-manager",
                                               manager.get(), "settings", settings.get(), nullptr));
     } else {
-        kezo::Result<WebKitWebContext*> context =
+        Result<WebKitWebContext*> context =
             app.web_context(data_directory_, incognito_, proxy_url_);
         if (!context) {
-            return kezo::failure<WindowHandle>(context.error());
+            return failure<WindowHandle>(context.error());
         }
         view_widget = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context.value(),
                                               "user-content-manager", manager.get(), "settings",
@@ -308,9 +308,9 @@ kezo::Result<WindowHandle> WebviewWindowBuilder::build(App& app) {
     gtk_widget_show(view_widget);
 
     WindowHandle handle(label_, window, view);
-    if (kezo::Status added = app.windows().add(handle); !added) {
+    if (Status added = app.windows().add(handle); !added) {
         gtk_widget_destroy(window_widget);
-        return kezo::failure<WindowHandle>(added.error());
+        return failure<WindowHandle>(added.error());
     }
 
     auto* handlers = new ViewHandlers{&app, handle, std::move(new_window_),

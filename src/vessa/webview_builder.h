@@ -9,8 +9,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "util/result.h"
 #include "vessa/gobject_ptr.h"
+#include "vessa/result.h"
 #include "vessa/window.h"
 
 namespace vessa {
@@ -81,7 +81,7 @@ class WebviewWindowBuilder {
     WebviewWindowBuilder& on_document_title_changed(DocumentTitleHandler handler);
     WebviewWindowBuilder& on_navigation(NavigationHandler handler);
 
-    kezo::Result<WindowHandle> build(App& app);
+    Result<WindowHandle> build(App& app);
 
   private:
     struct Script {

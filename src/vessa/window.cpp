@@ -2,7 +2,7 @@
 
 #ifdef GDK_WINDOWING_X11
 #include <gdk/gdkx.h>
-// Xlib's macro would shadow kezo::Status below.
+// Xlib's macro would shadow Status below.
 #undef Status
 #endif
 
@@ -49,93 +49,93 @@ GObjectPtr<WebKitWebView> WindowHandle::webview() const {
     return view_ ? view_->get() : GObjectPtr<WebKitWebView>();
 }
 
-kezo::Result<GObjectPtr<GtkWindow>> WindowHandle::require_window() const {
+Result<GObjectPtr<GtkWindow>> WindowHandle::require_window() const {
     GObjectPtr<GtkWindow> window = gtk_window();
     if (!window || gtk_widget_in_destruction(GTK_WIDGET(window.get()))) {
-        return kezo::failure<GObjectPtr<GtkWindow>>(kWindowGone);
+        return failure<GObjectPtr<GtkWindow>>(kWindowGone);
     }
     return window;
 }
 
-kezo::Status WindowHandle::show() const {
+Status WindowHandle::show() const {
     auto window = require_window();
     if (!window) {
-        return kezo::failure(window.error());
+        return failure(window.error());
     }
     gtk_widget_show(GTK_WIDGET(window->get()));
-    return kezo::success();
+    return success();
 }
 
-kezo::Status WindowHandle::hide() const {
+Status WindowHandle::hide() const {
     auto window = require_window();
     if (!window) {
-        return kezo::failure(window.error());
+        return failure(window.error());
     }
     gtk_widget_hide(GTK_WIDGET(window->get()));
-    return kezo::success();
+    return success();
 }
 
-kezo::Status WindowHandle::focus() const {
+Status WindowHandle::focus() const {
     auto window = require_window();
     if (!window) {
-        return kezo::failure(window.error());
+        return failure(window.error());
     }
     gtk_window_present_with_time(window->get(), user_time(window->get()));
     if (GObjectPtr<WebKitWebView> view = webview()) {
         gtk_widget_grab_focus(GTK_WIDGET(view.get()));
     }
-    return kezo::success();
+    return success();
 }
 
-kezo::Status WindowHandle::minimize() const {
+Status WindowHandle::minimize() const {
     auto window = require_window();
     if (!window) {
-        return kezo::failure(window.error());
+        return failure(window.error());
     }
     gtk_window_iconify(window->get());
-    return kezo::success();
+    return success();
 }
 
-kezo::Status WindowHandle::unminimize() const {
+Status WindowHandle::unminimize() const {
     auto window = require_window();
     if (!window) {
-        return kezo::failure(window.error());
+        return failure(window.error());
     }
     gtk_window_deiconify(window->get());
-    return kezo::success();
+    return success();
 }
 
-kezo::Status WindowHandle::set_fullscreen(bool fullscreen) const {
+Status WindowHandle::set_fullscreen(bool fullscreen) const {
     auto window = require_window();
     if (!window) {
-        return kezo::failure(window.error());
+        return failure(window.error());
     }
     if (fullscreen) {
         gtk_window_fullscreen(window->get());
     } else {
         gtk_window_unfullscreen(window->get());
     }
-    return kezo::success();
+    return success();
 }
 
-kezo::Status WindowHandle::set_title(const std::string& title) const {
+Status WindowHandle::set_title(const std::string& title) const {
     auto window = require_window();
     if (!window) {
-        return kezo::failure(window.error());
+        return failure(window.error());
     }
     gtk_window_set_title(window->get(), title.c_str());
-    return kezo::success();
+    return success();
 }
 
-kezo::Status WindowHandle::close() const {
+Status WindowHandle::close() const {
     auto window = require_window();
     if (!window) {
-        return kezo::failure(window.error());
+        return failure(window.error());
     }
     // A window that was never shown has no native window to ask yet.
     gtk_widget_realize(GTK_WIDGET(window->get()));
     gtk_window_close(window->get());
-    return kezo::success();
+    return success();
 }
 
 std::optional<bool> WindowHandle::is_visible() const {
@@ -186,13 +186,13 @@ std::optional<std::string> WindowHandle::url() const {
     return std::string(uri);
 }
 
-kezo::Status WindowHandle::with_webview(const std::function<void(WebKitWebView*)>& body) const {
+Status WindowHandle::with_webview(const std::function<void(WebKitWebView*)>& body) const {
     GObjectPtr<WebKitWebView> view = webview();
     if (!view) {
-        return kezo::failure("the web view no longer exists");
+        return failure("the web view no longer exists");
     }
     body(view.get());
-    return kezo::success();
+    return success();
 }
 
 }  // namespace vessa

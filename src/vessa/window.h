@@ -8,8 +8,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "util/result.h"
 #include "vessa/gobject_ptr.h"
+#include "vessa/result.h"
 
 namespace vessa {
 
@@ -30,15 +30,15 @@ class WindowHandle {
     GObjectPtr<GtkWindow> gtk_window() const;
     GObjectPtr<WebKitWebView> webview() const;
 
-    kezo::Status show() const;
-    kezo::Status hide() const;
-    kezo::Status focus() const;
-    kezo::Status minimize() const;
-    kezo::Status unminimize() const;
-    kezo::Status set_fullscreen(bool fullscreen) const;
-    kezo::Status set_title(const std::string& title) const;
+    Status show() const;
+    Status hide() const;
+    Status focus() const;
+    Status minimize() const;
+    Status unminimize() const;
+    Status set_fullscreen(bool fullscreen) const;
+    Status set_title(const std::string& title) const;
     // Asks the window to close, as the user's close button would.
-    kezo::Status close() const;
+    Status close() const;
 
     std::optional<bool> is_visible() const;
     std::optional<bool> is_minimized() const;
@@ -48,10 +48,10 @@ class WindowHandle {
     std::optional<std::string> url() const;
 
     // Runs `body` with the window's web view, here on the main thread.
-    kezo::Status with_webview(const std::function<void(WebKitWebView*)>& body) const;
+    Status with_webview(const std::function<void(WebKitWebView*)>& body) const;
 
   private:
-    kezo::Result<GObjectPtr<GtkWindow>> require_window() const;
+    Result<GObjectPtr<GtkWindow>> require_window() const;
 
     std::string label_;
     std::shared_ptr<WeakRef<GtkWindow>> window_;

@@ -12,6 +12,7 @@
 
 #include <glib/gstdio.h>
 #include <nlohmann/json.hpp>
+#include "vessa/log.h"
 
 #include "vessa/config_dir.h"
 #include "vessa/small_file.h"
@@ -174,10 +175,10 @@ void restore(GtkWindow* window, const std::string& label, const WindowGeometry& 
                    std::to_string(geometry.x) + "," + std::to_string(geometry.y);
     }
     if (!ignored.empty()) {
-        std::fprintf(stderr,
-                     "[Kezo] Ignoring the saved %s of window `%s`: the screens cannot show it "
-                     "so that it can be reached\n",
-                     ignored.c_str(), label.c_str());
+        log_line(
+            "Ignoring the saved %s of window `%s`: the screens cannot show it "
+            "so that it can be reached",
+            ignored.c_str(), label.c_str());
     }
     if ((flags & kStateMaximized) && geometry.maximized) {
         gtk_window_maximize(window);
@@ -187,16 +188,16 @@ void restore(GtkWindow* window, const std::string& label, const WindowGeometry& 
     }
 }
 
-kezo::Status write_states(const WindowStateKeeper& keeper) {
+Status write_states(const WindowStateKeeper& keeper) {
     if (keeper.path.empty()) {
-        return kezo::failure("the configuration folder is unknown");
+        return failure("the configuration folder is unknown");
     }
     gchar* dir_text = g_path_get_dirname(keeper.path.c_str());
     std::string dir(dir_text);
     g_free(dir_text);
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
         int error = errno;
-        return kezo::failure("Can't create dir " + dir + ": " + std::strerror(error));
+        return failure("Can't create dir " + dir + ": " + std::strerror(error));
     }
     std::string text = serialize_window_states(keeper.states);
     GError* error = nullptr;
@@ -205,15 +206,14 @@ kezo::Status write_states(const WindowStateKeeper& keeper) {
                              &error)) {
         std::string message = error->message;
         g_error_free(error);
-        return kezo::failure(message);
+        return failure(message);
     }
-    return kezo::success();
+    return success();
 }
 
 void save_quietly(const WindowStateKeeper& keeper) {
-    if (kezo::Status written = write_states(keeper); !written) {
-        std::fprintf(stderr, "[Kezo] Could not save the window state: %s\n",
-                     written.error().c_str());
+    if (Status written = write_states(keeper); !written) {
+        log_line("Could not save the window state: %s", written.error().c_str());
     }
 }
 
@@ -264,11 +264,10 @@ void track(const std::shared_ptr<WindowStateKeeper>& keeper, const WindowHandle&
 
 }  // namespace
 
-kezo::Result<WindowStates> parse_window_states(std::string_view text,
-                                               std::vector<std::string>* skipped) {
+Result<WindowStates> parse_window_states(std::string_view text, std::vector<std::string>* skipped) {
     json root = json::parse(text, nullptr, false);
     if (root.is_discarded() || !root.is_object()) {
-        return kezo::failure<WindowStates>("the file does not hold a JSON object");
+        return failure<WindowStates>("the file does not hold a JSON object");
     }
     WindowStates states;
     for (auto& [label, value] : root.items()) {
@@ -323,8 +322,8 @@ std::string serialize_window_states(const WindowStates& states) {
     return root.dump(2);
 }
 
-kezo::Result<std::string> app_config_dir(const AppConfig& config) {
-    kezo::Result<std::string> base = user_config_dir();
+Result<std::string> app_config_dir(const AppConfig& config) {
+    Result<std::string> base = user_config_dir();
     if (!base) {
         return base;
     }
@@ -337,25 +336,25 @@ namespace {
 void load_states(WindowStateKeeper& keeper) {
     // What a save that was killed left beside the file.
     remove_stale_save_temporaries(keeper.path);
-    kezo::Result<std::optional<std::string>> text = read_small_file(keeper.path, kStateFileLimit);
+    Result<std::optional<std::string>> text = read_small_file(keeper.path, kStateFileLimit);
     if (!text) {
-        std::fprintf(stderr, "[Kezo] Ignoring the window state file %s\n", text.error().c_str());
+        log_line("Ignoring the window state file %s", text.error().c_str());
         return;
     }
     if (!text.value()) {
         return;
     }
     std::vector<std::string> skipped;
-    kezo::Result<WindowStates> states = parse_window_states(*text.value(), &skipped);
+    Result<WindowStates> states = parse_window_states(*text.value(), &skipped);
     if (!states) {
         // The next save replaces the damaged file.
-        std::fprintf(stderr, "[Kezo] Ignoring the damaged window state file %s: %s\n",
-                     keeper.path.c_str(), states.error().c_str());
+        log_line("Ignoring the damaged window state file %s: %s", keeper.path.c_str(),
+                 states.error().c_str());
         return;
     }
     for (const std::string& reason : skipped) {
-        std::fprintf(stderr, "[Kezo] Ignoring part of the window state file %s: %s\n",
-                     keeper.path.c_str(), reason.c_str());
+        log_line("Ignoring part of the window state file %s: %s", keeper.path.c_str(),
+                 reason.c_str());
     }
     keeper.states = std::move(states).value();
 }
@@ -365,17 +364,17 @@ void load_states(WindowStateKeeper& keeper) {
 Plugin window_state_plugin(WindowStateOptions options) {
     Plugin plugin;
     plugin.name = "window-state";
-    plugin.setup = [options = std::move(options)](App& app) -> kezo::Status {
+    plugin.setup = [options = std::move(options)](App& app) -> Status {
         auto keeper = std::make_shared<WindowStateKeeper>();
         keeper->options = options;
-        kezo::Result<std::string> dir = app_config_dir(app.config());
+        Result<std::string> dir = app_config_dir(app.config());
         if (dir) {
             g_autofree char* path =
                 g_build_filename(dir->c_str(), options.file_name.c_str(), nullptr);
             keeper->path = path;
             load_states(*keeper);
         } else {
-            std::fprintf(stderr, "[Kezo] The window state is not kept: %s\n", dir.error().c_str());
+            log_line("The window state is not kept: %s", dir.error().c_str());
         }
 
         app.manage(keeper);
@@ -385,20 +384,19 @@ Plugin window_state_plugin(WindowStateOptions options) {
             }
         });
         app.add_exit_listener([](App& app) {
-            if (kezo::Status saved = save_window_state(app, 0); !saved) {
-                std::fprintf(stderr, "[Kezo] Could not save the window state: %s\n",
-                             saved.error().c_str());
+            if (Status saved = save_window_state(app, 0); !saved) {
+                log_line("Could not save the window state: %s", saved.error().c_str());
             }
         });
-        return kezo::success();
+        return success();
     };
     return plugin;
 }
 
-kezo::Status save_window_state(App& app, std::uint32_t flags) {
+Status save_window_state(App& app, std::uint32_t flags) {
     std::shared_ptr<WindowStateKeeper> keeper = app.try_state<WindowStateKeeper>();
     if (!keeper) {
-        return kezo::failure("the window-state plug-in is not registered");
+        return failure("the window-state plug-in is not registered");
     }
     for (const WindowHandle& window : app.windows().all()) {
         if (keeper->options.filter && !keeper->options.filter(window.label())) {

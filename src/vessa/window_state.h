@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "util/result.h"
 #include "vessa/application.h"
+#include "vessa/result.h"
 
 namespace vessa {
 
@@ -41,8 +41,8 @@ using WindowStates = std::map<std::string, WindowGeometry>;
 
 // The saved states. An entry that is not an object is left out, with its
 // reason in `skipped`; only a file that is not a JSON object is an error.
-kezo::Result<WindowStates> parse_window_states(std::string_view text,
-                                               std::vector<std::string>* skipped = nullptr);
+Result<WindowStates> parse_window_states(std::string_view text,
+                                         std::vector<std::string>* skipped = nullptr);
 std::string serialize_window_states(const WindowStates& states);
 
 struct WindowStateOptions {
@@ -59,10 +59,10 @@ struct WindowStateOptions {
 Plugin window_state_plugin(WindowStateOptions options);
 
 // The application's configuration folder: the user's one joined with the identifier.
-kezo::Result<std::string> app_config_dir(const AppConfig& config);
+Result<std::string> app_config_dir(const AppConfig& config);
 
 // Writes the state of the tracked windows now; `flags` names the kinds taken
 // from the living windows (the others keep what was remembered).
-kezo::Status save_window_state(App& app, std::uint32_t flags);
+Status save_window_state(App& app, std::uint32_t flags);
 
 }  // namespace vessa

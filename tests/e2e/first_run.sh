@@ -58,11 +58,18 @@ shot() {
   import -window "$(window_id)" "$artifacts/$1.png" || fail "no screenshot $1"
 }
 
-# Pixels of one colour (within 6 %) in the middle band of a screenshot:
-# x from 20 % to 80 %, y from 20 % to 75 %.
+# The middle band of a screenshot: x from 20 % to 80 %, y from 20 % to 75 %.
+# The world outside it (the lift's chairs and riders) moves on its own.
+middle_band() {
+  local w h
+  w=$(identify -format %w "$artifacts/$1.png")
+  h=$(identify -format %h "$artifacts/$1.png")
+  echo "60%x55%+$((w / 5))+$((h / 5))"
+}
+
+# Pixels of one colour (within 6 %) in the middle band of a screenshot.
 count_colour() {
-  "$convert_bin" "$artifacts/$1.png" -gravity NorthWest \
-    -crop "60%x55%+$(($(identify -format %w "$artifacts/$1.png") / 5))+$(($(identify -format %h "$artifacts/$1.png") / 5))" +repage \
+  "$convert_bin" "$artifacts/$1.png" -gravity NorthWest -crop "$(middle_band "$1")" +repage \
     -alpha off -fuzz 6% -fill magenta -opaque "$2" -fuzz 0 -fill black +opaque magenta -fill white -opaque magenta \
     -format '%[fx:round(mean*w*h)]' info:
 }
@@ -74,9 +81,13 @@ has_at_least() {
   [ "$n" -ge "$3" ]
 }
 
+# Pixels that differ (beyond 6 %) between the middle bands of two screenshots.
 pixels_differing() {
-  local d
-  d=$(compare -metric AE -fuzz 6% "$artifacts/$1.png" "$artifacts/$2.png" null: 2>&1)
+  local d band
+  band=$(middle_band "$1")
+  "$convert_bin" "$artifacts/$1.png" -gravity NorthWest -crop "$band" +repage "$artifacts/band-a.png"
+  "$convert_bin" "$artifacts/$2.png" -gravity NorthWest -crop "$band" +repage "$artifacts/band-b.png"
+  d=$(compare -metric AE -fuzz 6% "$artifacts/band-a.png" "$artifacts/band-b.png" null: 2>&1)
   echo "${d%% *}"
 }
 

@@ -9,7 +9,9 @@ trap 'rm -f "$log"' EXIT
 
 "$program" 2>"$log" &
 pid=$!
-sleep 2
+# Its own window (other tests share the display) exists once the setup hook
+# has run inside the event loop, after the quit signals are taken over.
+timeout 30 xdotool search --sync --all --pid "$pid" --name '^Ombel Hollen$' >/dev/null 2>&1
 if ! kill -0 "$pid" 2>/dev/null; then
   wait "$pid"; echo "the program ended early with status $?"; cat "$log"; exit 1
 fi

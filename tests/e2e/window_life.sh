@@ -11,7 +11,15 @@ openbox >/dev/null 2>&1 &
 wm=$!
 cleanup() { kill "$wm" 2>/dev/null; [ -n "${pid:-}" ] && kill "$pid" 2>/dev/null; rm -f "$log"; }
 trap cleanup EXIT
-sleep 0.7
+# The window manager is up once the window its _NET_SUPPORTING_WM_CHECK names
+# names itself the same way.
+wm_running() {
+  local check
+  check=$(xprop -root -notype 32x ' $0' _NET_SUPPORTING_WM_CHECK 2>/dev/null | awk '{print $2}')
+  [ -n "$check" ] && xprop -id "$check" -notype 32x ' $0' _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q " $check\$"
+}
+for _ in $(seq 200); do wm_running && break; sleep 0.05; done
+wm_running || { echo "no window manager came up"; exit 1; }
 
 fail() { echo "$1"; cat "$log"; exit 1; }
 
@@ -25,8 +33,12 @@ for _ in $(seq 100); do
   sleep 0.1
 done
 [ -n "$window" ] || fail "no visible window titled Ombel Hollen within 10 s"
-sleep 0.5
-size=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
+# The window manager may still be placing it: wait for the size to settle.
+for _ in $(seq 100); do
+  size=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
+  [ "$size" = "1200x728" ] && break
+  sleep 0.1
+done
 [ "$size" = "1200x728" ] || fail "window is $size, expected 1200x728 on a 1366x768 screen"
 [ -n "$shot" ] && import -window root "$shot"
 

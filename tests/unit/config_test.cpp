@@ -4,7 +4,7 @@
 
 #include <gtest/gtest.h>
 
-#include "lib/startup_config.h"
+#include "startup/startup_config.h"
 
 namespace kezo {
 namespace {

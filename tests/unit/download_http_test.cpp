@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
-#include "app/invoke/download_http.h"
-#include "app/invoke/download_params.h"
+#include "app/download/download_http.h"
+#include "app/download/download_params.h"
 
 namespace kezo {
 namespace {

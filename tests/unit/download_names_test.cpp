@@ -9,8 +9,8 @@
 #include <glib/gstdio.h>
 #include <gtest/gtest.h>
 
-#include "app/invoke/download_dir.h"
-#include "app/invoke/download_names.h"
+#include "app/download/download_dir.h"
+#include "app/download/download_names.h"
 #include "util/free_name.h"
 
 namespace kezo {

@@ -9,9 +9,9 @@
 #include <glib.h>
 #include <gtest/gtest.h>
 
-#include "app/invoke/download_file_store.h"
-#include "app/invoke/download_reservations.h"
-#include "app/invoke/engine_download.h"
+#include "app/download/download_file_store.h"
+#include "app/download/download_reservations.h"
+#include "app/download/engine_download.h"
 
 namespace kezo {
 namespace {

@@ -1,4 +1,4 @@
-#include "lib/env_workarounds.h"
+#include "startup/env_workarounds.h"
 
 #include <map>
 #include <string>

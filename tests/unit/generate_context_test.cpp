@@ -2,6 +2,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <filesystem>
 #include <string>
 
@@ -10,7 +11,7 @@
 #include "context/built_in.h"
 #include "context/context_thread.h"
 #include "context/generate_context.h"
-#include "lib/startup_config.h"
+#include "startup/startup_config.h"
 #include "vessa/app_config.h"
 
 namespace {
@@ -96,11 +97,22 @@ TEST(GenerateContext, IconsAreDecoded512Squares) {
     EXPECT_EQ(alpha_at(*tray, 256, 256), 255);
 }
 
+// Set by a thread-local destructor: those run as the thread exits, so a
+// joined thread has run them before the join returns.
+std::atomic<bool> context_thread_exited{false};
+
+struct ExitWitness {
+    ~ExitWitness() { context_thread_exited = true; }
+};
+
 TEST(GenerateContext, CreationThreadHasItsNameAndStackAndIsJoined) {
     std::string name;
     std::size_t stack = 0;
     pid_t thread_id = 0;
+    context_thread_exited = false;
     const bool ran = kezo::run_on_context_thread([&] {
+        thread_local ExitWitness witness;
+        (void)witness;
         char buffer[32] = {};
         pthread_getname_np(pthread_self(), buffer, sizeof buffer);
         name = buffer;
@@ -114,8 +126,8 @@ TEST(GenerateContext, CreationThreadHasItsNameAndStackAndIsJoined) {
     EXPECT_EQ(name, kezo::context_thread_name);
     EXPECT_EQ(stack, 8u * 1024 * 1024);
     EXPECT_NE(thread_id, static_cast<pid_t>(syscall(SYS_gettid)));
-    // Joined before returning: the thread no longer exists.
-    EXPECT_FALSE(std::filesystem::exists("/proc/self/task/" + std::to_string(thread_id)));
+    // Joined before returning: the thread has finished exiting.
+    EXPECT_TRUE(context_thread_exited);
 }
 
 }  // namespace

@@ -30,7 +30,7 @@ std::string captured_stderr(const ScratchFolder& folder, Emit emit) {
 }
 
 TEST(LogWriter, EveryLineOfAMessageCarriesThePrefix) {
-    vessa::install_log_writer();
+    vessa::install_log_writer("[Kezo] ");
     ScratchFolder folder;
     std::string written = captured_stderr(folder, [] {
         g_log("Gtk", G_LOG_LEVEL_WARNING, "first line\nsecond line\n\nfourth line\n");

@@ -34,7 +34,7 @@ TEST(PageCall, BoundsOnDepthAndSizeAndTheParsersOwnReasons) {
          vessa::call_too_large_text()},
     };
     for (const Case& c : cases) {
-        kezo::Result<nlohmann::json> read = vessa::parse_page_call(c.text);
+        vessa::Result<nlohmann::json> read = vessa::parse_page_call(c.text);
         if (c.error.empty()) {
             ASSERT_TRUE(read) << c.name << ": " << read.error();
             EXPECT_EQ(read.value()["id"], 7) << c.name;

@@ -8,7 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "context/permissions.h"
-#include "lib/remote_ipc.h"
+#include "startup/remote_ipc.h"
 
 namespace kezo {
 namespace {

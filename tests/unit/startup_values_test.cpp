@@ -1,11 +1,13 @@
-#include "lib/startup_values.h"
+#include "startup/startup_values.h"
 
 #include <thread>
 #include <vector>
 
 #include <gtest/gtest.h>
 
-#include "lib/startup_config.h"
+#include "app/window/last_url.h"
+#include "app/window/main_window_shown.h"
+#include "startup/startup_config.h"
 
 namespace kezo {
 namespace {

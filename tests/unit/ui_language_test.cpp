@@ -1,4 +1,4 @@
-#include "lib/ui_language.h"
+#include "util/ui_language.h"
 
 #include <gtest/gtest.h>
 

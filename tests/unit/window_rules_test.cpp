@@ -1,14 +1,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "app/appearance/color_scheme.h"
+#include "app/appearance/gtk_theme.h"
 #include "app/window/last_url.h"
 #include "app/window/life_cycle.h"
 #include "app/window/popups.h"
 #include "app/window/window_builder.h"
-#include "lib/color_scheme.h"
-#include "lib/gtk_theme.h"
-#include "lib/remote_ipc.h"
-#include "lib/startup_config.h"
+#include "startup/remote_ipc.h"
+#include "startup/startup_config.h"
 #include "vessa/webview_builder.h"
 #include "vessa/window_state.h"
 
@@ -244,7 +244,7 @@ TEST(WindowState, FileRoundTripsAndDamageIsAnError) {
     geometry.has_position = true;
     geometry.maximized = true;
     states["kezo"] = geometry;
-    kezo::Result<vessa::WindowStates> back =
+    vessa::Result<vessa::WindowStates> back =
         vessa::parse_window_states(vessa::serialize_window_states(states));
     ASSERT_TRUE(back);
     const vessa::WindowGeometry& read = back->at("kezo");
@@ -260,7 +260,7 @@ TEST(WindowState, FileRoundTripsAndDamageIsAnError) {
     }
     // One bad entry costs only itself.
     std::vector<std::string> skipped;
-    kezo::Result<vessa::WindowStates> partly = vessa::parse_window_states(
+    vessa::Result<vessa::WindowStates> partly = vessa::parse_window_states(
         "{\"other\": 5, \"kezo\": {\"width\": 900, \"height\": 600}}", &skipped);
     ASSERT_TRUE(partly);
     EXPECT_EQ(partly->size(), 1u);
@@ -270,7 +270,7 @@ TEST(WindowState, FileRoundTripsAndDamageIsAnError) {
     for (const char* huge : {"2147483648", "4294967297", "18446744073709551615", "-2147483649"}) {
         std::string text = std::string("{\"kezo\": {\"width\": ") + huge +
                            ", \"height\": 600, \"x\": " + huge + ", \"y\": 0}}";
-        kezo::Result<vessa::WindowStates> read = vessa::parse_window_states(text);
+        vessa::Result<vessa::WindowStates> read = vessa::parse_window_states(text);
         ASSERT_TRUE(read) << huge;
         EXPECT_FALSE(read->at("kezo").has_size) << huge;
         EXPECT_FALSE(read->at("kezo").has_position) << huge;

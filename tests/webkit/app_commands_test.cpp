@@ -467,7 +467,7 @@ int main(int argc, char** argv) {
         c.download_dir = downloads.path();
         c.windows.front().new_window = true;
     });
-    kezo::Result<kezo::BuiltApplication> built = kezo::build_application(
+    vessa::Result<kezo::BuiltApplication> built = kezo::build_application(
         std::move(config), kezo::page_context(), kezo::testing::test_hooks());
     if (!built) {
         std::fprintf(stderr, "[Kezo] %s\n", built.error().c_str());

@@ -20,8 +20,8 @@
 #include <nlohmann/json.hpp>
 
 #include "context/permissions.h"
-#include "lib/page_runtime.h"
-#include "lib/remote_ipc.h"
+#include "startup/remote_ipc.h"
+#include "util/page_runtime.h"
 
 namespace {
 
@@ -157,7 +157,7 @@ class PageBridgeTest : public ::testing::Test {
             remote_base_.pop_back();
         }
 
-        kezo::Result<vessa::PermissionTables> tables = kezo::build_permission_tables();
+        vessa::Result<vessa::PermissionTables> tables = kezo::build_permission_tables();
         ASSERT_TRUE(tables) << tables.error();
         tables_ = std::make_shared<vessa::PermissionTables>(std::move(tables.value()));
     }
@@ -211,7 +211,7 @@ class PageBridgeTest : public ::testing::Test {
         for (const auto& [name, handler] : extra_plugins_) {
             config.plugins[name] = handler;
         }
-        kezo::Status attached = vessa::PageBridge::attach(WEBKIT_WEB_VIEW(view), config);
+        vessa::Status attached = vessa::PageBridge::attach(WEBKIT_WEB_VIEW(view), config);
         EXPECT_TRUE(attached) << attached.error();
         return WEBKIT_WEB_VIEW(view);
     }

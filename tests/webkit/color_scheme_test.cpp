@@ -10,8 +10,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include "lib/color_scheme.h"
-#include "lib/gtk_theme.h"
+#include "app/appearance/color_scheme.h"
+#include "app/appearance/gtk_theme.h"
 #include "support.h"
 #include "vessa/webview_builder.h"
 
@@ -108,7 +108,7 @@ WebKitWebView* page() {
         gchar* dir = g_dir_make_tmp("kezo-scheme-XXXXXX", nullptr);
         builder.data_directory(dir).visible(true);
         g_free(dir);
-        kezo::Result<vessa::WindowHandle> built = builder.build(*g_app);
+        vessa::Result<vessa::WindowHandle> built = builder.build(*g_app);
         EXPECT_TRUE(built);
         return built.value();
     }();

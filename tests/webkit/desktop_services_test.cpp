@@ -27,12 +27,12 @@ class DesktopServicesTest : public ::testing::Test {
         g_object_unref(client_);
     }
 
-    kezo::Status notify(const vessa::DesktopNotification& notification) {
-        std::optional<kezo::Status> outcome;
+    vessa::Status notify(const vessa::DesktopNotification& notification) {
+        std::optional<vessa::Status> outcome;
         vessa::show_desktop_notification(client_, notification,
-                                         [&](kezo::Status status) { outcome = status; });
+                                         [&](vessa::Status status) { outcome = status; });
         wait_for([&] { return outcome.has_value(); });
-        return outcome.value_or(kezo::failure("no answer"));
+        return outcome.value_or(vessa::failure("no answer"));
     }
 
     GDBusConnection* client_ = nullptr;
@@ -55,7 +55,7 @@ TEST_F(DesktopServicesTest, NotificationsShowTitleBodyAndIconWithThePlainBody) {
 
 TEST_F(DesktopServicesTest, ServiceFailuresComeBackAsText) {
     fake_.refuse = true;
-    kezo::Status refused = notify({"ombel-hollen", "Hi", "", ""});
+    vessa::Status refused = notify({"ombel-hollen", "Hi", "", ""});
     ASSERT_FALSE(refused);
     EXPECT_EQ(refused.error(), "the desktop said no");
 
@@ -76,7 +76,7 @@ TEST_F(DesktopServicesTest, ServiceFailuresComeBackAsText) {
         return !has_owner;
     });
     fake_.refuse = false;
-    kezo::Status missing = notify({"ombel-hollen", "Hi", "", ""});
+    vessa::Status missing = notify({"ombel-hollen", "Hi", "", ""});
     ASSERT_FALSE(missing);
     EXPECT_NE(missing.error().find("org.freedesktop.Notifications"), std::string::npos)
         << missing.error();

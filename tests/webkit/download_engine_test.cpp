@@ -2,12 +2,12 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
-#include "app/invoke/download_commands.h"
-#include "app/invoke/download_file.h"
-#include "app/invoke/download_file_store.h"
-#include "app/invoke/download_reveal.h"
-#include "app/invoke/download_webview.h"
-#include "app/invoke/engine_download.h"
+#include "app/download/download_commands.h"
+#include "app/download/download_file.h"
+#include "app/download/download_file_store.h"
+#include "app/download/download_reveal.h"
+#include "app/download/download_webview.h"
+#include "app/download/engine_download.h"
 #include "download_support.h"
 #include "fake_file_manager.h"
 

@@ -5,8 +5,8 @@
 #include <gtest/gtest.h>
 #include <gtk/gtk.h>
 
-#include "app/invoke/download_file.h"
-#include "app/invoke/download_http.h"
+#include "app/download/download_file.h"
+#include "app/download/download_http.h"
 #include "download_support.h"
 
 namespace kezo {

@@ -23,7 +23,7 @@
 #include <glib.h>
 #include <libsoup/soup.h>
 
-#include "app/invoke/download_host.h"
+#include "app/download/download_host.h"
 
 namespace kezo::testing {
 

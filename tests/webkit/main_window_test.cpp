@@ -15,6 +15,8 @@
 #include "app/window/life_cycle.h"
 #include "app/window/popups.h"
 #include "app/window/window_builder.h"
+#include "manual_clock.h"
+#include "startup/handlers.h"
 #include "support.h"
 
 namespace kezo {
@@ -24,7 +26,9 @@ using testing::page_json;
 using testing::wait_until;
 
 vessa::App* g_app = nullptr;
-std::chrono::steady_clock::time_point g_started;
+// Never advanced: the reveal fallback cannot fire, so whatever shows a
+// window here is a finished load.
+std::shared_ptr<testing::ManualClock> g_clock;
 
 vessa::WindowHandle main_window() {
     std::optional<vessa::WindowHandle> window = g_app->window("kezo");
@@ -57,8 +61,6 @@ TEST(MainWindow, IsHiddenUntilTheStartPageHasLoadedThenShown) {
     vessa::WindowHandle window = main_window();
     EXPECT_EQ(window.is_visible(), std::optional(false));
     ASSERT_TRUE(wait_until([&] { return window.is_visible().value_or(false); }, 10000));
-    auto elapsed = std::chrono::steady_clock::now() - g_started;
-    EXPECT_LT(elapsed, std::chrono::milliseconds(2900)) << "shown by the fallback, not the load";
     EXPECT_EQ(window.url(), std::optional<std::string>("kezotest://localhost/index.html"));
 }
 
@@ -273,7 +275,7 @@ TEST(MainWindow, CloseWithHideOnCloseHidesAndLaterLoadsDoNotShowIt) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
-    kezo::g_started = std::chrono::steady_clock::now();
-    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config());
+    kezo::g_clock = std::make_shared<kezo::testing::ManualClock>();
+    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config(), kezo::g_clock);
     return RUN_ALL_TESTS();
 }

@@ -125,9 +125,9 @@ TEST_F(PageBridgeTest, RemotePagesAreRefusedUntilTheirOriginIsConfigured) {
     window.url_type = "web";
     window.url = remote_base_ + "/start.html";
     config.windows = {window};
-    kezo::Result<std::vector<std::string>> patterns = kezo::remote_ipc_patterns(config);
+    vessa::Result<std::vector<std::string>> patterns = kezo::remote_ipc_patterns(config);
     ASSERT_TRUE(patterns) << patterns.error();
-    kezo::Result<vessa::Capability> capability =
+    vessa::Result<vessa::Capability> capability =
         kezo::configured_origins_capability(patterns.value());
     ASSERT_TRUE(capability);
     ASSERT_TRUE(tables_->add_capability(capability.value()));
@@ -170,7 +170,7 @@ TEST_F(PageBridgeTest, APopupCallsAsItself) {
     again.window_label = "kezo-popup-2";
     again.webview_label = "kezo-popup-2";
     again.permissions = tables_;
-    kezo::Status shared = vessa::PageBridge::attach(popup, again);
+    vessa::Status shared = vessa::PageBridge::attach(popup, again);
     ASSERT_FALSE(shared);
     EXPECT_EQ(shared.error(), "the web view's user-content manager already serves a page bridge");
 }

@@ -20,24 +20,24 @@ struct TestHost : kezo::CommandHost {
         call.responder.resolve(nullptr);
     }
     void show_notification(const kezo::NotificationParams& params,
-                           std::function<void(kezo::Status)> done) override {
+                           std::function<void(vessa::Status)> done) override {
         log.push_back("send_notification");
         vessa::show_desktop_notification(
             bus, {"ombel-hollen", params.title, params.body, params.icon}, std::move(done));
     }
     bool has_window(std::string_view label) override { return label == "kezo"; }
-    kezo::Status set_badge_count(std::string_view, std::optional<std::int64_t> count) override {
+    vessa::Status set_badge_count(std::string_view, std::optional<std::int64_t> count) override {
         log.push_back("badge " + (count ? std::to_string(*count) : std::string("none")));
-        return kezo::success();
+        return vessa::success();
     }
     void set_theme_of_all_windows(bool dark) override { log.push_back(dark ? "dark" : "light"); }
-    kezo::Status set_zoom(std::string_view, double factor) override {
+    vessa::Status set_zoom(std::string_view, double factor) override {
         log.push_back("zoom " + std::to_string(factor));
-        return kezo::success();
+        return vessa::success();
     }
-    kezo::Status reload(std::string_view) override {
+    vessa::Status reload(std::string_view) override {
         log.push_back("reload");
-        return kezo::success();
+        return vessa::success();
     }
     void step_history(std::string_view, bool back) override {
         log.push_back(back ? "back" : "forward");

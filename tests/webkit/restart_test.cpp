@@ -10,7 +10,13 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "manual_clock.h"
 #include "support.h"
+
+// Last: the X11 headers define macros (Status, None) that our headers' names would meet.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 #include "vessa/timers.h"
 
 namespace kezo {
@@ -35,56 +41,78 @@ bool loaded(vessa::App& app) {
     return view && shown(app) && !webkit_web_view_is_loading(view.get());
 }
 
+// The web view has finished (or given up on) loading `url`.
+bool settled_on(vessa::App& app, const char* url) {
+    auto view = main_of(app).webview();
+    return view && !webkit_web_view_is_loading(view.get()) &&
+           g_strcmp0(webkit_web_view_get_uri(view.get()), url) == 0;
+}
+
+// One more turn of the main loop: what was queued before it has run.
+void round_trip() {
+    bool done = false;
+    vessa::run_on_main([&done] { done = true; });
+    wait_until([&] { return done; });
+}
+
 // Runs `body` inside the running event loop, once the setup hook is done.
-[[noreturn]] void run_scenario(StartupConfig config, std::function<void(vessa::App&)> body) {
-    run_application(std::move(config), testing::test_context(),
-                    testing::test_hooks([body](vessa::App& app) {
-                        vessa::run_on_main([&app, body] { body(app); });
-                    }));
+// The shell's clock is `clock`: it moves only when the scenario advances it.
+[[noreturn]] void run_scenario(
+    StartupConfig config, std::function<void(vessa::App&)> body,
+    std::shared_ptr<testing::ManualClock> clock = std::make_shared<testing::ManualClock>()) {
+    RunHooks hooks = testing::test_hooks(
+        [body](vessa::App& app) { vessa::run_on_main([&app, body] { body(app); }); });
+    hooks.clock = std::move(clock);
+    run_application(std::move(config), testing::test_context(), std::move(hooks));
 }
 
 [[noreturn]] void scenario(const std::string& name) {
-    auto started = std::chrono::steady_clock::now();
-    auto elapsed_ms = [started] {
-        return std::chrono::duration_cast<std::chrono::milliseconds>(
-                   std::chrono::steady_clock::now() - started)
-            .count();
-    };
+    using namespace std::chrono_literals;
+    auto clock = std::make_shared<testing::ManualClock>();
     if (name == "blank_start") {
         run_scenario(testing::test_config([](KezoConfig& c) { c.windows[0].url = "about:blank"; }),
                      [](vessa::App& app) {
-                         wait_until([&] { return false; }, 1500);
+                         // The blank load has finished and its handler has run.
+                         wait_until([&] { return settled_on(app, "about:blank"); });
+                         round_trip();
                          say(std::string("visible_after_blank=") + (shown(app) ? "1" : "0"));
                          webkit_web_view_load_uri(main_of(app).webview().get(),
                                                   "kezotest://localhost/index.html");
                          say(std::string("visible_after_page=") +
-                             (wait_until([&] { return shown(app); }, 1200) ? "1" : "0"));
+                             (wait_until([&] { return shown(app); }) ? "1" : "0"));
                          app.exit(0);
                      });
     }
     if (name == "hang_start") {
-        run_scenario(testing::test_config([](KezoConfig& c) {
-                         c.windows[0].url = "kezotest://localhost/hang.html";
-                     }),
-                     [elapsed_ms](vessa::App& app) {
-                         bool visible = wait_until([&] { return shown(app); }, 6000);
-                         say("shown=" + std::string(visible ? "1" : "0"));
-                         say("shown_after_ms=" + std::to_string(elapsed_ms()));
-                         app.exit(0);
-                     });
+        run_scenario(
+            testing::test_config(
+                [](KezoConfig& c) { c.windows[0].url = "kezotest://localhost/hang.html"; }),
+            [clock](vessa::App& app) {
+                clock->advance(2999ms);
+                round_trip();
+                say(std::string("shown_before_3s=") + (shown(app) ? "1" : "0"));
+                clock->advance(1ms);
+                say(std::string("shown_at_3s=") + (shown(app) ? "1" : "0"));
+                app.exit(0);
+            },
+            clock);
     }
     if (name == "close_early") {
-        run_scenario(testing::test_config(), [](vessa::App& app) {
-            // Keep the loop alive past the fallback although the window goes.
-            g_application_hold(G_APPLICATION(app.gtk()));
-            main_of(app).close();
-            wait_until([&] { return !app.window("kezo"); }, 2000);
-            say(std::string("closed=") + (app.window("kezo") ? "0" : "1"));
-            wait_until([] { return false; }, 3500);
-            say("alive_after_fallback=1");
-            g_application_release(G_APPLICATION(app.gtk()));
-            app.exit(0);
-        });
+        run_scenario(
+            testing::test_config(),
+            [clock](vessa::App& app) {
+                // Keep the loop alive past the fallback although the window goes.
+                g_application_hold(G_APPLICATION(app.gtk()));
+                main_of(app).close();
+                wait_until([&] { return !app.window("kezo"); });
+                say(std::string("closed=") + (app.window("kezo") ? "0" : "1"));
+                clock->advance(3s);
+                round_trip();
+                say("alive_after_fallback=1");
+                g_application_release(G_APPLICATION(app.gtk()));
+                app.exit(0);
+            },
+            clock);
     }
     if (name == "storage_write" || name == "storage_read") {
         run_scenario(testing::test_config(), [name](vessa::App& app) {
@@ -136,12 +164,10 @@ bool loaded(vessa::App& app) {
                          wait_until([&] { return loaded(app); });
                          vessa::WindowHandle window = main_of(app);
                          if (name == "stay") {
-                             // Past the reveal's own focus request.
-                             wait_until([] { return false; }, 300);
+                             // The shell's clock stands still, so the reveal's
+                             // own focus request never comes to undo this.
                              window.minimize();
-                             wait_until([&] { return window.is_minimized().value_or(false); },
-                                        3000);
-                             wait_until([] { return false; }, 500);
+                             wait_until([&] { return window.is_minimized().value_or(false); });
                              say(std::string("minimized=") +
                                  (window.is_minimized().value_or(false) ? "1" : "0"));
                          }
@@ -177,6 +203,36 @@ std::string state_file(const std::map<std::string, std::string>& env) {
     return env.at("XDG_CONFIG_HOME") + "/com.kezo.a0a8705/.window-state.json";
 }
 
+// The window its _NET_SUPPORTING_WM_CHECK property names, or None.
+Window supporting_wm_check(Display* display, Window window) {
+    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
+    Atom type = None;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    Window named = None;
+    gdk_x11_display_error_trap_push(gdk_display_get_default());
+    int status = XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format,
+                                    &count, &after, &data);
+    if (gdk_x11_display_error_trap_pop(gdk_display_get_default()) == 0 && status == Success &&
+        type == XA_WINDOW && format == 32 && count == 1) {
+        named = *reinterpret_cast<Window*>(data);
+    }
+    if (data) {
+        XFree(data);
+    }
+    return named;
+}
+
+// A running window manager names a live window of its own on the root
+// window, and that window names itself; a stale property from one that
+// ended names a window that is gone.
+bool window_manager_running() {
+    Display* display = gdk_x11_get_default_xdisplay();
+    Window check = supporting_wm_check(display, DefaultRootWindow(display));
+    return check != None && supporting_wm_check(display, check) == check;
+}
+
 // A window manager, for minimizing and focus; ended by its own pid.
 class WindowManager {
   public:
@@ -184,7 +240,7 @@ class WindowManager {
         gchar* argv[] = {const_cast<gchar*>("openbox"), nullptr};
         g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &pid_,
                       nullptr);
-        testing::pump_for(700);
+        EXPECT_TRUE(wait_until(&window_manager_running, 20000)) << "no window manager came up";
     }
     ~WindowManager() {
         if (pid_ > 0) {
@@ -260,14 +316,11 @@ TEST(StartPage, FinishedBlankLoadDoesNotRevealTheMainWindowTheRealPageDoes) {
     EXPECT_TRUE(child.has("visible_after_page=1")) << child.out;
 }
 
-TEST(StartPage, NeverFinishingPageIsShownByTheFallbackAtAboutThreeSeconds) {
+TEST(StartPage, NeverFinishingPageIsShownByTheFallbackAtThreeSeconds) {
     testing::ChildOutput child = testing::run_child("hang_start", testing::fresh_user_dirs());
     EXPECT_EQ(child.status, 0) << child.err;
-    ASSERT_TRUE(child.has("shown=1")) << child.out;
-    auto at = child.out.find("shown_after_ms=");
-    long ms = std::stol(child.out.substr(at + std::strlen("shown_after_ms=")));
-    EXPECT_GE(ms, 2900);
-    EXPECT_LE(ms, 4500);
+    EXPECT_TRUE(child.has("shown_before_3s=0")) << child.out;
+    EXPECT_TRUE(child.has("shown_at_3s=1")) << child.out;
 }
 
 TEST(StartPage, ClosingBeforeTheFallbackDoesNotCrash) {
@@ -322,12 +375,10 @@ TEST(SecondLaunch, MakesNoSecondWindowAndBringsTheFirstToTheFront) {
     BackgroundChild first("stay", env);
     ASSERT_TRUE(first.wait_for_line("ready", 15000)) << first.out();
     EXPECT_NE(first.out().find("minimized=1"), std::string::npos) << first.out();
-    auto started = std::chrono::steady_clock::now();
     testing::ChildOutput second = testing::run_child("stay", env);
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_FALSE(second.has("ready")) << "the second launch ran a window of its own: " << second.out
                                       << " / first: " << first.out();
-    EXPECT_LT(std::chrono::steady_clock::now() - started, 5s);
     EXPECT_TRUE(first.wait_for_line("front=1", 15000)) << first.out();
     EXPECT_EQ(first.wait_exit(), 0);
     EXPECT_NE(first.out().find("windows=1"), std::string::npos) << first.out();

@@ -20,8 +20,8 @@
 
 #include "context/built_in.h"
 #include "context/generate_context.h"
-#include "lib/run.h"
-#include "lib/startup_config.h"
+#include "startup/run.h"
+#include "startup/startup_config.h"
 
 namespace kezo::testing {
 
@@ -150,9 +150,12 @@ inline RunHooks test_hooks(std::function<void(vessa::App&)> on_ready = {}) {
 
 // Builds the application as the program does and starts it (plug-ins and
 // setup hook) without entering its event loop; tests then drive the loop.
-inline vessa::App& start_in_process(StartupConfig config) {
+inline vessa::App& start_in_process(StartupConfig config,
+                                    std::shared_ptr<vessa::Clock> clock = nullptr) {
+    RunHooks hooks = test_hooks();
+    hooks.clock = std::move(clock);
     Result<BuiltApplication> built =
-        build_application(std::move(config), test_context(), test_hooks());
+        build_application(std::move(config), test_context(), std::move(hooks));
     if (!built) {
         std::fprintf(stderr, "[Kezo] %s\n", built.error().c_str());
         std::abort();

@@ -6,7 +6,7 @@
 #include <gio/gio.h>
 #include <webkit2/webkit2.h>
 
-#include "app/invoke/download_commands.h"
+#include "app/download/download_commands.h"
 #include "app/invoke/invoke_handler.h"
 #include "app/window/download_app.h"
 #include "app/window/life_cycle.h"

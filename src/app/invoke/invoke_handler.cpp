@@ -1,5 +1,6 @@
 #include "app/invoke/invoke_handler.h"
 
+#include <array>
 #include <cstdio>
 #include <memory>
 
@@ -7,6 +8,7 @@
 
 #include "app/invoke/command_args.h"
 #include "app/invoke/small_commands.h"
+#include "app/window/life_cycle.h"
 
 namespace kezo {
 
@@ -25,10 +27,10 @@ void answer(Invocation& call, const Status& status) {
 }
 
 Status set_main_window_badge(CommandHost& host, const std::optional<std::string>& label) {
-    if (!host.has_window("kezo")) {
+    if (!host.has_window(kMainWindowLabel)) {
         return failure("Main window not found");
     }
-    Status status = host.set_badge_count("kezo", badge_number(label));
+    Status status = host.set_badge_count(kMainWindowLabel, badge_number(label));
     if (!status) {
         return failure("Failed to set badge count: " + status.error());
     }
@@ -184,43 +186,63 @@ void start_theme_task(Invocation& call, CommandHost& host) {
     g_source_unref(source);
 }
 
+void increment_dock_badge(Invocation& call, CommandHost& host) {
+    std::int64_t next = next_badge_count(badge_count.load());
+    badge_count = next;
+    answer(call, apply_badge_count(host, next));
+}
+
+void clear_dock_badge(Invocation& call, CommandHost& host) {
+    badge_count = 0;
+    answer(call, apply_badge_count(host, std::nullopt));
+}
+
+using CommandRunner = void (*)(Invocation&, CommandHost&);
+
+struct PageCommand {
+    std::string_view name;
+    CommandRunner run;
+};
+
+// Every page command by its name, in the order of PAGE_COMMANDS.
+constexpr std::array<PageCommand, PAGE_COMMANDS.size()> page_commands = {{
+    {"download_file",
+     [](Invocation& call, CommandHost& host) { host.start_download(std::move(call)); }},
+    {"send_notification", &send_notification},
+    {"close_notification", [](Invocation& call, CommandHost&) { close_notification(call); }},
+    {"increment_dock_badge", &increment_dock_badge},
+    {"set_dock_badge", &set_dock_badge},
+    {"set_dock_badge_label", &set_dock_badge_label},
+    {"clear_dock_badge", &clear_dock_badge},
+    {"update_theme_mode", &start_theme_task},
+    {"set_zoom", &set_zoom},
+    {"webview_navigate", &webview_navigate},
+    {"set_title_bar_color", [](Invocation& call, CommandHost&) { set_title_bar_color(call); }},
+    {"quit_app", &quit_app},
+    {"reveal_download",
+     [](Invocation& call, CommandHost& host) { host.reveal_download(std::move(call)); }},
+}};
+
+constexpr bool lists_every_page_command() {
+    for (std::size_t i = 0; i < PAGE_COMMANDS.size(); ++i) {
+        if (page_commands[i].name != PAGE_COMMANDS[i]) {
+            return false;
+        }
+    }
+    return true;
+}
+static_assert(lists_every_page_command());
+
 }  // namespace
 
 bool invoke_handler(vessa::Invocation& call, CommandHost& host) {
-    const std::string& name = call.command;
-    if (name == PAGE_COMMANDS[0]) {
-        host.start_download(std::move(call));
-    } else if (name == PAGE_COMMANDS[1]) {
-        send_notification(call, host);
-    } else if (name == PAGE_COMMANDS[2]) {
-        close_notification(call);
-    } else if (name == PAGE_COMMANDS[3]) {
-        std::int64_t next = next_badge_count(badge_count.load());
-        badge_count = next;
-        answer(call, apply_badge_count(host, next));
-    } else if (name == PAGE_COMMANDS[4]) {
-        set_dock_badge(call, host);
-    } else if (name == PAGE_COMMANDS[5]) {
-        set_dock_badge_label(call, host);
-    } else if (name == PAGE_COMMANDS[6]) {
-        badge_count = 0;
-        answer(call, apply_badge_count(host, std::nullopt));
-    } else if (name == PAGE_COMMANDS[7]) {
-        start_theme_task(call, host);
-    } else if (name == PAGE_COMMANDS[8]) {
-        set_zoom(call, host);
-    } else if (name == PAGE_COMMANDS[9]) {
-        webview_navigate(call, host);
-    } else if (name == PAGE_COMMANDS[10]) {
-        set_title_bar_color(call);
-    } else if (name == PAGE_COMMANDS[11]) {
-        quit_app(call, host);
-    } else if (name == PAGE_COMMANDS[12]) {
-        host.reveal_download(std::move(call));
-    } else {
-        return false;
+    for (const PageCommand& command : page_commands) {
+        if (command.name == call.command) {
+            command.run(call, host);
+            return true;
+        }
     }
-    return true;
+    return false;
 }
 
 }  // namespace kezo

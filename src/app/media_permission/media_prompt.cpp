@@ -5,7 +5,7 @@
 
 #include "app/media_permission/media_decisions.h"
 #include "app/media_permission/media_prompt_text.h"
-#include "lib/ui_language.h"
+#include "util/ui_language.h"
 
 namespace kezo {
 namespace {

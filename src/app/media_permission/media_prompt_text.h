@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "lib/ui_language.h"
+#include "util/ui_language.h"
 
 namespace kezo {
 

@@ -3,7 +3,7 @@
 #include <string>
 
 #include "app/recovery/load_failure_page.h"
-#include "lib/ui_language.h"
+#include "util/ui_language.h"
 
 namespace kezo {
 

@@ -1,6 +1,6 @@
 #include "app/window/download_app.h"
 
-#include "app/invoke/download_webview.h"
+#include "app/download/download_webview.h"
 #include "app/window/life_cycle.h"
 
 namespace kezo {

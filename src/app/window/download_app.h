@@ -2,7 +2,7 @@
 
 #include <memory>
 
-#include "app/invoke/download_host.h"
+#include "app/download/download_host.h"
 #include "vessa/application.h"
 
 namespace kezo {

@@ -8,6 +8,7 @@
 #include <glib/gstdio.h>
 
 #include "app/window/life_cycle.h"
+#include "vessa/os_error.h"
 #include "vessa/small_file.h"
 
 namespace kezo {
@@ -17,10 +18,6 @@ namespace {
 const char kFileName[] = "last-url.txt";
 // Far more than any address needs.
 constexpr std::size_t kFileLimit = 1024 * 1024;
-
-std::string system_error(int number) {
-    return std::string(std::strerror(number)) + " (os error " + std::to_string(number) + ")";
-}
 
 bool is_web_scheme(const char* scheme) {
     return scheme != nullptr &&
@@ -126,7 +123,7 @@ void save_last_url(vessa::App& app) {
     }
     if (g_mkdir_with_parents(dir->c_str(), 0700) != 0) {
         std::fprintf(stderr, "[Kezo] Could not save the last URL: %s\n",
-                     system_error(errno).c_str());
+                     vessa::os_error_text(errno).c_str());
         return;
     }
     GError* error = nullptr;
@@ -155,6 +152,10 @@ std::optional<std::string> read_last_url(vessa::App& app) {
         return std::nullopt;
     }
     return parse_last_url(*text.value());
+}
+
+bool should_restore_last_url(const WindowConfig& window) {
+    return window.restore_last_url && window.url_type == "web" && !window.incognito;
 }
 
 }  // namespace kezo

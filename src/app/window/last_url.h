@@ -3,6 +3,7 @@
 #include <optional>
 #include <string>
 
+#include "util/config.h"
 #include "util/result.h"
 #include "vessa/app_config.h"
 #include "vessa/application.h"
@@ -20,5 +21,8 @@ std::optional<std::string> parse_last_url(const std::string& text);
 // Remembers the main window's address in "last-url.txt" (http and https only).
 void save_last_url(vessa::App& app);
 std::optional<std::string> read_last_url(vessa::App& app);
+
+// Whether the window's address is saved on close and restored at the next start.
+bool should_restore_last_url(const WindowConfig& window);
 
 }  // namespace kezo

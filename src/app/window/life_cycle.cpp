@@ -2,8 +2,6 @@
 
 #include <chrono>
 
-#include <glib.h>
-
 #include "app/window/last_url.h"
 #include "app/window/window_builder.h"
 #include "vessa/timers.h"
@@ -16,13 +14,6 @@ using namespace std::chrono_literals;
 
 bool starts_with(const std::string& text, std::string_view prefix) {
     return text.compare(0, prefix.size(), prefix) == 0;
-}
-
-bool is_about_address(const std::string& url) {
-    char* scheme = g_uri_parse_scheme(url.c_str());
-    bool about = scheme != nullptr && g_ascii_strcasecmp(scheme, "about") == 0;
-    g_free(scheme);
-    return about;
 }
 
 }  // namespace
@@ -85,25 +76,32 @@ void toggle_windows(vessa::App& app, bool fullscreen) {
     show_all_windows(app, fullscreen);
 }
 
-void reveal_main_window(const vessa::WindowHandle& window, bool start_fullscreen) {
+void reveal_main_window(vessa::Clock& clock, const vessa::WindowHandle& window,
+                        bool start_fullscreen) {
     window.show();
     if (start_fullscreen) {
         window.set_fullscreen(true);
         window.focus();
         return;
     }
-    vessa::run_after(30ms, [window] { window.focus(); });
+    clock.run_after(30ms, [window] { window.focus(); });
 }
 
-void reveal_main_window_later(const vessa::WindowHandle& window, bool start_fullscreen,
+void reveal_main_window_later(const std::shared_ptr<vessa::Clock>& clock,
+                              const vessa::WindowHandle& window, bool start_fullscreen,
                               const MainWindowShown& main_window_shown) {
-    vessa::run_after(3s, [window, start_fullscreen, main_window_shown] {
-        reveal_main_window_once(window, start_fullscreen, main_window_shown);
+    // The task holds the clock weakly: a clock that owns its pending tasks
+    // would otherwise keep itself alive.
+    clock->run_after(3s, [weak = std::weak_ptr<vessa::Clock>(clock), window, start_fullscreen,
+                          main_window_shown] {
+        if (std::shared_ptr<vessa::Clock> clock = weak.lock()) {
+            reveal_main_window_once(*clock, window, start_fullscreen, main_window_shown);
+        }
     });
 }
 
-void reveal_new_window_later(const vessa::WindowHandle& window) {
-    vessa::run_after(3s, [window] { reveal_window(window); });
+void reveal_new_window_later(vessa::Clock& clock, const vessa::WindowHandle& window) {
+    clock.run_after(3s, [window] { reveal_window(window); });
 }
 
 void hide_window_on_close(const vessa::WindowHandle& window) {
@@ -117,10 +115,10 @@ void hide_window_on_close(const vessa::WindowHandle& window) {
     });
 }
 
-void reveal_main_window_once(const vessa::WindowHandle& window, bool start_fullscreen,
-                             const MainWindowShown& main_window_shown) {
+void reveal_main_window_once(vessa::Clock& clock, const vessa::WindowHandle& window,
+                             bool start_fullscreen, const MainWindowShown& main_window_shown) {
     reveal_main_window_once(main_window_shown,
-                            [&] { reveal_main_window(window, start_fullscreen); });
+                            [&] { reveal_main_window(clock, window, start_fullscreen); });
 }
 
 void open_new_window(vessa::App& app) {
@@ -129,68 +127,8 @@ void open_new_window(vessa::App& app) {
     Result<vessa::WindowHandle> window =
         open_configured_window(app, state.kezo_config, state.app_config, label);
     if (window) {
-        reveal_new_window_later(window.value());
+        reveal_new_window_later(*app.clock(), window.value());
     }
-}
-
-void on_page_load(const PageLoadContext& context, vessa::App& app,
-                  const vessa::WindowHandle& webview, const vessa::PageLoadEvent& event) {
-    if (event.kind != vessa::PageLoadEvent::Kind::Finished || is_about_address(event.url)) {
-        return;
-    }
-    const std::string& label = webview.label();
-    if (label == kMainWindowLabel) {
-        if (context.start_hidden) {
-            return;
-        }
-        if (std::optional<vessa::WindowHandle> main = app.window(kMainWindowLabel)) {
-            reveal_main_window_once(*main, context.start_fullscreen, context.main_window_shown);
-        }
-        return;
-    }
-    if (starts_with(label, "kezo-")) {
-        if (std::optional<vessa::WindowHandle> window = app.window(label)) {
-            reveal_window(*window);
-        }
-    }
-}
-
-void on_window_event(const WindowEventContext& context, vessa::App& app,
-                     const vessa::WindowHandle& window, vessa::WindowEvent& event) {
-    if (event.kind() != vessa::WindowEvent::Kind::CloseRequested ||
-        window.label() != kMainWindowLabel) {
-        return;
-    }
-    if (context.restore) {
-        save_last_url(app);
-    }
-    if (context.hide_on_close) {
-        context.main_window_shown->store(true);
-        hide_window_on_close(window);
-        event.prevent_close();
-    }
-}
-
-void on_run_event(const RunEventContext& context, vessa::App& app, vessa::RunEvent event) {
-    if (event == vessa::RunEvent::Exit && context.restore) {
-        save_last_url(app);
-    }
-}
-
-void on_second_instance(const SecondInstanceContext& context, vessa::App& app,
-                        const std::vector<std::string>&, const std::string&) {
-    if (context.multi_window) {
-        open_new_window(app);
-        return;
-    }
-    std::optional<vessa::WindowHandle> main = app.window(kMainWindowLabel);
-    if (!main) {
-        return;
-    }
-    context.main_window_shown->store(true);
-    main->unminimize();
-    main->show();
-    main->focus();
 }
 
 }  // namespace kezo

@@ -6,10 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "lib/startup_values.h"
+#include "app/window/main_window_shown.h"
 #include "util/config.h"
 #include "vessa/app_config.h"
 #include "vessa/application.h"
+#include "vessa/clock.h"
 #include "vessa/window.h"
 
 namespace kezo {
@@ -43,24 +44,18 @@ void toggle_windows(vessa::App& app, bool fullscreen);
 
 // Tasks: they hold their own handle and act through it, so a window that is
 // gone by then is simply left alone.
-void reveal_main_window(const vessa::WindowHandle& window, bool start_fullscreen);
-void reveal_main_window_later(const vessa::WindowHandle& window, bool start_fullscreen,
+void reveal_main_window(vessa::Clock& clock, const vessa::WindowHandle& window,
+                        bool start_fullscreen);
+void reveal_main_window_later(const std::shared_ptr<vessa::Clock>& clock,
+                              const vessa::WindowHandle& window, bool start_fullscreen,
                               const MainWindowShown& main_window_shown);
-void reveal_new_window_later(const vessa::WindowHandle& window);
+void reveal_new_window_later(vessa::Clock& clock, const vessa::WindowHandle& window);
 void hide_window_on_close(const vessa::WindowHandle& window);
 
 // Reveals the main window unless it was revealed (or the user took over) already.
-void reveal_main_window_once(const vessa::WindowHandle& window, bool start_fullscreen,
-                             const MainWindowShown& main_window_shown);
+void reveal_main_window_once(vessa::Clock& clock, const vessa::WindowHandle& window,
+                             bool start_fullscreen, const MainWindowShown& main_window_shown);
 
 void open_new_window(vessa::App& app);
-
-void on_page_load(const PageLoadContext& context, vessa::App& app,
-                  const vessa::WindowHandle& webview, const vessa::PageLoadEvent& event);
-void on_window_event(const WindowEventContext& context, vessa::App& app,
-                     const vessa::WindowHandle& window, vessa::WindowEvent& event);
-void on_run_event(const RunEventContext& context, vessa::App& app, vessa::RunEvent event);
-void on_second_instance(const SecondInstanceContext& context, vessa::App& app,
-                        const std::vector<std::string>& arguments, const std::string& cwd);
 
 }  // namespace kezo

@@ -7,24 +7,20 @@
 #include <glib.h>
 #include <glib/gstdio.h>
 
-#include "app/invoke/engine_download.h"
+#include "app/download/engine_download.h"
 #include "app/window/download_app.h"
 #include "app/window/last_url.h"
 #include "app/window/life_cycle.h"
 #include "app/window/popups.h"
 #include "app/window/webview_hooks.h"
-#include "lib/page_runtime.h"
-#include "lib/startup_values.h"
+#include "util/page_runtime.h"
 #include "vessa/config_dir.h"
 #include "vessa/gobject_ptr.h"
+#include "vessa/os_error.h"
 
 namespace kezo {
 
 namespace {
-
-std::string system_error(int number) {
-    return std::string(std::strerror(number)) + " (os error " + std::to_string(number) + ")";
-}
 
 std::optional<MonitorSize> primary_monitor() {
     GdkDisplay* display = gdk_display_get_default();
@@ -207,7 +203,7 @@ Result<std::string> ensure_webview_data_dir(const KezoConfig& kezo_config,
     std::string dir(joined);
     g_free(joined);
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
-        return failure<std::string>("Can't create dir " + dir + ": " + system_error(errno));
+        return failure<std::string>("Can't create dir " + dir + ": " + vessa::os_error_text(errno));
     }
     return dir;
 }
@@ -295,11 +291,6 @@ Result<vessa::WindowHandle> build_webview_window(vessa::App& app, const KezoConf
         return window;
     }
 
-    // Engine-started downloads, with a context of this web view's own.
-    window->with_webview([&app](WebKitWebView* view) {
-        install_download_handler(view, DownloadHandlerContext{shell_download_app(app)});
-    });
-
     if (!first.hide_window_decorations) {
         add_wayland_header_bar(window.value());
     }
@@ -309,13 +300,16 @@ Result<vessa::WindowHandle> build_webview_window(vessa::App& app, const KezoConf
             return failure<vessa::WindowHandle>(shown.error());
         }
     }
-
-    if (Status hooked = window->with_webview(&configure_webkit_view); !hooked) {
-        std::fprintf(stderr,
-                     "[Kezo] Failed to access WebKitGTK for media permissions and recovery: %s\n",
-                     hooked.error().c_str());
-    }
     return window;
+}
+
+void attach_webview_hooks(vessa::App& app) {
+    app.add_webview_attacher(
+        [](vessa::App& app, WebKitWebView* view, WebKitUserContentManager*, const std::string&) {
+            configure_webkit_view(view);
+            // Engine-started downloads, with a context of this web view's own.
+            install_download_handler(view, DownloadHandlerContext{shell_download_app(app)});
+        });
 }
 
 }  // namespace kezo

@@ -70,4 +70,8 @@ Result<std::string> ensure_webview_data_dir(const KezoConfig& kezo_config,
 // Media stream and WebRTC on; the permission, load-failure and crash hooks connected.
 void configure_webkit_view(WebKitWebView* view);
 
+// Gives every web view the application makes, popups included, that set-up
+// and the engine-download handler before its first load starts.
+void attach_webview_hooks(vessa::App& app);
+
 }  // namespace kezo
