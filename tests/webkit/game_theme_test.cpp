@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game_page.h"
 #include "support.h"
 
 namespace kezo {
@@ -48,7 +49,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Start dark, so only the page's request can make it light.
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
-    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config(
-        [](kezo::KezoConfig& c) { c.windows[0].url = "vessa://localhost/game.html"; }));
+    kezo::g_app = &kezo::testing::start_on_game_page();
     return RUN_ALL_TESTS();
 }

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "game_page.h"
 #include "support.h"
 
 namespace kezo {
@@ -24,20 +25,7 @@ using testing::wait_until;
 vessa::App* g_app = nullptr;
 
 WebKitWebView* game_view() {
-    std::optional<vessa::WindowHandle> window = g_app->window("kezo");
-    EXPECT_TRUE(window);
-    if (!window) {
-        return nullptr;
-    }
-    auto view = window->webview();
-    bool ready = wait_until(
-        [&] {
-            return view && !webkit_web_view_is_loading(view.get()) &&
-                   page_json(view.get(), "return typeof draw;") == "\"function\"";
-        },
-        20000);
-    EXPECT_TRUE(ready) << "the game page did not load";
-    return ready ? view.get() : nullptr;
+    return testing::game_view(*g_app, "draw");
 }
 
 // The window is on screen and the page has taken its size, so the places
@@ -54,8 +42,7 @@ bool shown_at_size(WebKitWebView* view) {
             int h = gtk_widget_get_allocated_height(GTK_WIDGET(view));
             std::optional<std::string> page =
                 page_json(view, "return [innerWidth, innerHeight, document.visibilityState];");
-            return w > 100 && page &&
-                   json::parse(*page) == json::array({w, h, "visible"});
+            return w > 100 && page && json::parse(*page) == json::array({w, h, "visible"});
         },
         20000);
 }
@@ -83,7 +70,8 @@ cairo_surface_t* snapshot_once(WebKitWebView* view) {
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* a = static_cast<Answer*>(data);
             GError* error = nullptr;
-            a->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            a->surface =
+                webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
             if (error != nullptr) {
                 std::fprintf(stderr, "[Kezo] snapshot failed: %s\n", error->message);
                 g_error_free(error);
@@ -213,7 +201,6 @@ TEST(Scene, OnePlayerThenSplitViewAreDrawnInTheWindow) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
-    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config(
-        [](kezo::KezoConfig& c) { c.windows[0].url = "vessa://localhost/game.html"; }));
+    kezo::g_app = &kezo::testing::start_on_game_page();
     return RUN_ALL_TESTS();
 }

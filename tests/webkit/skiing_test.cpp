@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game_page.h"
 #include "support.h"
 
 namespace kezo {
@@ -17,9 +18,7 @@ using testing::wait_until;
 vessa::App* g_app = nullptr;
 
 WebKitWebView* game_view() {
-    WebKitWebView* view = testing::game_view(*g_app, "keyDown");
-    EXPECT_NE(view, nullptr) << "the game page did not load";
-    return view;
+    return testing::game_view(*g_app, "keyDown");
 }
 
 // One key press or release as the window system would deliver it.
@@ -90,7 +89,6 @@ TEST(Skiing, RealKeyEventsStartARunAndTurnANotchPerPress) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
-    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config(
-        [](kezo::KezoConfig& c) { c.windows[0].url = "vessa://localhost/game.html"; }));
+    kezo::g_app = &kezo::testing::start_on_game_page();
     return RUN_ALL_TESTS();
 }

@@ -121,24 +121,6 @@ inline std::optional<std::string> page_json(WebKitWebView* view, const std::stri
     return answer.json;
 }
 
-// The main window's web view once the game page has run its script (the
-// page defines the function `name`); null when that does not happen in 20 s.
-inline WebKitWebView* game_view(vessa::App& app, const std::string& name) {
-    std::optional<vessa::WindowHandle> window = app.window("kezo");
-    if (!window) {
-        return nullptr;
-    }
-    auto view = window->webview();
-    std::string ask = "return typeof " + name + ";";
-    bool ready = wait_until(
-        [&] {
-            return view && !webkit_web_view_is_loading(view.get()) &&
-                   page_json(view.get(), ask) == "\"function\"";
-        },
-        20000);
-    return ready ? view.get() : nullptr;
-}
-
 // The compiled-in configuration with the start page moved to the test scheme.
 inline StartupConfig test_config(const std::function<void(KezoConfig&)>& change = {}) {
     Result<StartupConfig> config =
