@@ -47,7 +47,7 @@ TEST(Audio, GamePageStartsMusicWithoutAGestureAndPlaysTheCalmTrack) {
     page_value(view, R"(
         setTimeout(() => { initAudio(); startMusic(); }, 1500);
         return true;)");
-    ASSERT_TRUE(wait_until([&] { return page_json(view, "return mOn;") == "true"; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return page_json(view, "return mOn;") == "true"; }));
     bool decoded = wait_until(
         [&] {
             return page_json(
@@ -80,13 +80,11 @@ TEST(Audio, GamePageStartsMusicWithoutAGestureAndPlaysTheCalmTrack) {
         };
         return true;)");
     double level = 0;
-    bool heard = wait_until(
-        [&] {
-            json v = page_value(view, "return [AC.state, window.__level()];");
-            level = v[1].is_number() ? v[1].get<double>() : 0;
-            return v[0] == "running" && level > 1e-3;
-        },
-        30000);
+    bool heard = wait_until([&] {
+        json v = page_value(view, "return [AC.state, window.__level()];");
+        level = v[1].is_number() ? v[1].get<double>() : 0;
+        return v[0] == "running" && level > 1e-3;
+    });
     EXPECT_TRUE(heard) << "the music bus stayed at " << level << "; "
                        << page_value(view, "return [AC.state, AC.currentTime];").dump();
 }
@@ -99,15 +97,13 @@ TEST(Audio, APageFromElsewhereInTheSameViewKeepsItsContextSuspended) {
         testing::TestServer::reply(message, 200, kElsewhere, "text/html");
     });
     webkit_web_view_load_uri(view, server.url("/").c_str());
-    ASSERT_TRUE(wait_until(
-        [&] {
-            return !webkit_web_view_is_loading(view) &&
-                   page_json(view, "return document.title;") == "\"elsewhere\"";
-        },
-        20000));
+    ASSERT_TRUE(wait_until([&] {
+        return !webkit_web_view_is_loading(view) &&
+               page_json(view, "return document.title;") == "\"elsewhere\"";
+    }));
     // The page asks to resume on its own, without a gesture.
-    ASSERT_TRUE(wait_until([&] { return page_json(view, "return window.__states.length;") == "2"; },
-                           20000));
+    ASSERT_TRUE(
+        wait_until([&] { return page_json(view, "return window.__states.length;") == "2"; }));
     json state = page_value(view, "return window.__states;");
     EXPECT_EQ(state, json::array({"suspended", "suspended"})) << state.dump();
 
@@ -119,12 +115,10 @@ TEST(Audio, APageFromElsewhereInTheSameViewKeepsItsContextSuspended) {
         setTimeout(() => initAudio(), 1500);
         return true;)");
     std::string home;
-    wait_until(
-        [&] {
-            home = page_json(back, "return AC ? AC.state : null;").value_or("");
-            return home == "\"running\"";
-        },
-        20000);
+    wait_until([&] {
+        home = page_json(back, "return AC ? AC.state : null;").value_or("");
+        return home == "\"running\"";
+    });
     EXPECT_EQ(home, "\"running\"");
 }
 

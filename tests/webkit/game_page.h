@@ -27,12 +27,10 @@ inline WebKitWebView* game_view(vessa::App& app, const std::string& name) {
     }
     auto view = window->webview();
     std::string probe = "return typeof " + name + ";";
-    bool ready = wait_until(
-        [&] {
-            return view && !webkit_web_view_is_loading(view.get()) &&
-                   page_json(view.get(), probe) == "\"function\"";
-        },
-        20000);
+    bool ready = wait_until([&] {
+        return view && !webkit_web_view_is_loading(view.get()) &&
+               page_json(view.get(), probe) == "\"function\"";
+    });
     EXPECT_TRUE(ready) << "the game page did not load";
     return ready ? view.get() : nullptr;
 }

@@ -31,20 +31,18 @@ WebKitWebView* game_view() {
 // The window is on screen and the page has taken its size, so the places
 // the page reports are where the snapshot shows them.
 bool shown_at_size(WebKitWebView* view) {
-    return wait_until(
-        [&] {
-            std::optional<vessa::WindowHandle> window = g_app->window("kezo");
-            if (!window || !window->is_visible().value_or(false) ||
-                !gtk_widget_get_mapped(GTK_WIDGET(view))) {
-                return false;
-            }
-            int w = gtk_widget_get_allocated_width(GTK_WIDGET(view));
-            int h = gtk_widget_get_allocated_height(GTK_WIDGET(view));
-            std::optional<std::string> page =
-                page_json(view, "return [innerWidth, innerHeight, document.visibilityState];");
-            return w > 100 && page && json::parse(*page) == json::array({w, h, "visible"});
-        },
-        20000);
+    return wait_until([&] {
+        std::optional<vessa::WindowHandle> window = g_app->window("kezo");
+        if (!window || !window->is_visible().value_or(false) ||
+            !gtk_widget_get_mapped(GTK_WIDGET(view))) {
+            return false;
+        }
+        int w = gtk_widget_get_allocated_width(GTK_WIDGET(view));
+        int h = gtk_widget_get_allocated_height(GTK_WIDGET(view));
+        std::optional<std::string> page =
+            page_json(view, "return [innerWidth, innerHeight, document.visibilityState];");
+        return w > 100 && page && json::parse(*page) == json::array({w, h, "visible"});
+    });
 }
 
 struct Snapshot {
@@ -79,7 +77,7 @@ cairo_surface_t* snapshot_once(WebKitWebView* view) {
             a->done = true;
         },
         &answer);
-    wait_until([&] { return answer.done; }, 20000);
+    wait_until([&] { return answer.done; });
     if (answer.surface != nullptr) {
         cairo_surface_flush(answer.surface);
     }
@@ -93,16 +91,14 @@ size_t colours(cairo_surface_t* surface);
 bool snapshot(WebKitWebView* view, Snapshot& out) {
     int w = gtk_widget_get_allocated_width(GTK_WIDGET(view));
     int h = gtk_widget_get_allocated_height(GTK_WIDGET(view));
-    wait_until(
-        [&] {
-            if (out.surface != nullptr) {
-                cairo_surface_destroy(out.surface);
-            }
-            out.surface = snapshot_once(view);
-            return out.surface != nullptr && cairo_image_surface_get_width(out.surface) == w &&
-                   cairo_image_surface_get_height(out.surface) == h && colours(out.surface) > 8;
-        },
-        20000);
+    wait_until([&] {
+        if (out.surface != nullptr) {
+            cairo_surface_destroy(out.surface);
+        }
+        out.surface = snapshot_once(view);
+        return out.surface != nullptr && cairo_image_surface_get_width(out.surface) == w &&
+               cairo_image_surface_get_height(out.surface) == h && colours(out.surface) > 8;
+    });
     return out.surface != nullptr;
 }
 

@@ -22,6 +22,7 @@
 #include "context/generate_context.h"
 #include "startup/run.h"
 #include "startup/startup_config.h"
+#include "vessa/timers.h"
 
 namespace kezo::testing {
 
@@ -72,8 +73,11 @@ inline void register_test_scheme(WebKitWebContext* context) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kTestScheme);
 }
 
-// Runs the main loop until `done` holds or the time is up; gives `done`.
-inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
+// Runs the main loop until `done` holds; gives `done`. The deadline only
+// guards against a hang: a loaded machine can take many seconds for what
+// takes one when it is idle, so no wait on an event may be tight.
+inline constexpr int kHangGuardMs = 60000;
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = kHangGuardMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     guint tick = g_timeout_add(
         10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
@@ -86,9 +90,11 @@ inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000
     return ok;
 }
 
-inline void pump_for(int ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    wait_until([&] { return std::chrono::steady_clock::now() >= deadline; }, ms + 1000);
+// One more turn of the main loop: what was queued before it has run.
+inline void round_trip() {
+    bool done = false;
+    vessa::run_on_main([&done] { done = true; });
+    wait_until([&] { return done; });
 }
 
 // Runs `body` as the body of an async function in the page's main world and
