@@ -40,6 +40,15 @@ test('game page in Chromium', async (t) => {
     await p.context().close();
   });
 
+  await t.test('the view takes the window size even when no resize event comes', async () => {
+    const p = await open();
+    // A window shown after its page loaded can change size unannounced.
+    await p.evaluate(() => window.removeEventListener('resize', resize));
+    await p.setViewportSize({ width: 800, height: 600 });
+    await p.waitForFunction(() => innerWidth === 800 && FWD === Math.ceil(800 / PIX) && H === Math.ceil(600 / PIX));
+    await p.context().close();
+  });
+
   await t.test('while paused drawing goes on and nothing moves', async () => {
     const p = await open();
     await welcome(p, 'Kim');

@@ -28,8 +28,8 @@ WebKitWebView* game_view() {
     return testing::game_view(*g_app, "draw");
 }
 
-// The window is on screen and the page has taken its size, so the places
-// the page reports are where the snapshot shows them.
+// The window is on screen and the page and its view have taken its size,
+// so the places the page reports are where the snapshot shows them.
 bool shown_at_size(WebKitWebView* view) {
     return wait_until([&] {
         std::optional<vessa::WindowHandle> window = g_app->window("kezo");
@@ -39,9 +39,11 @@ bool shown_at_size(WebKitWebView* view) {
         }
         int w = gtk_widget_get_allocated_width(GTK_WIDGET(view));
         int h = gtk_widget_get_allocated_height(GTK_WIDGET(view));
-        std::optional<std::string> page =
-            page_json(view, "return [innerWidth, innerHeight, document.visibilityState];");
-        return w > 100 && page && json::parse(*page) == json::array({w, h, "visible"});
+        std::optional<std::string> page = page_json(
+            view,
+            "return [innerWidth, innerHeight, document.visibilityState,"
+            " FWD === Math.ceil(innerWidth / PIX) && H === Math.ceil(innerHeight / PIX)];");
+        return w > 100 && page && json::parse(*page) == json::array({w, h, "visible", true});
     });
 }
 
