@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include "game_page.h"
 #include "input_events.h"
 #include "support.h"
 #include "vessa/timers.h"
