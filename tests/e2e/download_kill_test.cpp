@@ -41,11 +41,12 @@ std::string http_reply(const std::string& head, const std::string& body) {
            "\r\nConnection: close\r\n\r\n" + body;
 }
 
-// A page that starts an engine download as soon as it has loaded.
-const std::string kDownloadPage = http_reply(
-    "Content-Type: text/html\r\n",
-    "<!doctype html><title>Downloads</title><a id=a href=\"/big.bin\" download=\"big.bin\">big</a>"
-    "<script>addEventListener('load', () => document.getElementById('a').click());</script>");
+// A page that goes to a file the server sends as an attachment: the engine
+// saves such a response itself, whatever the page scripts do with links.
+const std::string kDownloadPage =
+    http_reply("Content-Type: text/html\r\n",
+               "<!doctype html><title>Downloads</title>"
+               "<script>addEventListener('load', () => { location.href = '/big.bin'; });</script>");
 const std::string kPlainPage =
     http_reply("Content-Type: text/html\r\n", "<!doctype html><title>Plain</title><p>plain");
 // Announces 50 MB, sends the first megabyte and then nothing more.
