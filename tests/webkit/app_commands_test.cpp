@@ -45,23 +45,8 @@ const std::map<std::string, std::string>& pages() {
 }
 
 // The program's own pages for these tests.
-class PageAssets final : public vessa::AssetProvider {
-  public:
-    std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
-        auto found = pages().find(std::string(path));
-        if (found == pages().end()) {
-            return std::nullopt;
-        }
-        return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
-    }
-    std::vector<vessa::AssetEntry> iterate() const override { return {}; }
-    std::vector<vessa::CspSource> script_sources(std::string_view) const override { return {}; }
-};
-
 vessa::Context page_context() {
-    vessa::Context context = testing::test_context();
-    context.assets = std::make_shared<PageAssets>();
-    return context;
+    return testing::context_with_pages(pages());
 }
 
 // The compiled-in configuration on the local start page; several instances

@@ -159,6 +159,32 @@ inline vessa::Context test_context() {
     return generate_context(context::built_in_assets());
 }
 
+// The program's own pages under vessa://localhost replaced by a test's
+// pages, path ("/index.html") to text.
+class PageAssets final : public vessa::AssetProvider {
+  public:
+    explicit PageAssets(std::map<std::string, std::string> pages) : pages_(std::move(pages)) {}
+    std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
+        auto found = pages_.find(std::string(path));
+        if (found == pages_.end()) {
+            return std::nullopt;
+        }
+        return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
+    }
+    std::vector<vessa::AssetEntry> iterate() const override { return {}; }
+    std::vector<vessa::CspSource> script_sources(std::string_view) const override { return {}; }
+
+  private:
+    std::map<std::string, std::string> pages_;
+};
+
+// The program's context serving only `pages`.
+inline vessa::Context context_with_pages(std::map<std::string, std::string> pages) {
+    vessa::Context context = test_context();
+    context.assets = std::make_shared<PageAssets>(std::move(pages));
+    return context;
+}
+
 inline RunHooks test_hooks(std::function<void(vessa::App&)> on_ready = {}) {
     RunHooks hooks;
     hooks.web_context_setups.push_back(&register_test_scheme);
@@ -169,11 +195,12 @@ inline RunHooks test_hooks(std::function<void(vessa::App&)> on_ready = {}) {
 // Builds the application as the program does and starts it (plug-ins and
 // setup hook) without entering its event loop; tests then drive the loop.
 inline vessa::App& start_in_process(StartupConfig config,
-                                    std::shared_ptr<vessa::Clock> clock = nullptr) {
+                                    std::shared_ptr<vessa::Clock> clock = nullptr,
+                                    std::optional<vessa::Context> context = std::nullopt) {
     RunHooks hooks = test_hooks();
     hooks.clock = std::move(clock);
-    Result<BuiltApplication> built =
-        build_application(std::move(config), test_context(), std::move(hooks));
+    Result<BuiltApplication> built = build_application(
+        std::move(config), context ? std::move(*context) : test_context(), std::move(hooks));
     if (!built) {
         std::fprintf(stderr, "[Kezo] %s\n", built.error().c_str());
         std::abort();
