@@ -61,17 +61,13 @@
       });
   }
 
-  function immersiveHeader(config) {
-    return typeof window.hasImmersiveHeader === "function" && !!window.hasImmersiveHeader(config);
-  }
-
   window.addEventListener("DOMContentLoaded", function () {
     var config = window.kezoConfig || {};
     var entries = matchingEntries(location.hostname);
     var siteStylesOn = config.site_styles !== false;
     var content = [GLOBAL_CONTENT_RULE].concat(siteStylesOn ? texts(entries, "content") : []);
     inject(content.join("\n"), CONTENT_STYLE_ID);
-    if (!immersiveHeader(config)) {
+    if (!window.hasImmersiveHeader(config)) {
       return;
     }
     var top = /mac/i.test(navigator.userAgent || "") ? texts(entries, "immersive") : [];

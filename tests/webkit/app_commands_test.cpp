@@ -275,6 +275,42 @@ TEST(AppCommands, BadgeCommandsShowOnTheLauncherEntry) {
     stop_fake_desktop(fake);
 }
 
+TEST(AppCommands, PageNotificationsAndTheBadgeReachTheDesktop) {
+    WebKitWebView* view = main_view();
+    FakeDesktop fake;
+    start_fake_desktop(fake);
+    std::vector<BadgeUpdate> updates;
+    guint watch = g_dbus_connection_signal_subscribe(
+        fake.connection, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
+        G_DBUS_SIGNAL_FLAGS_NONE, &on_badge, &updates, nullptr);
+    g_dbus_connection_call_sync(fake.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                "org.freedesktop.DBus", "GetId", nullptr, nullptr,
+                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+
+    // The page's own Notification is the runtime's, and shows on the desktop.
+    EXPECT_EQ(
+        page_json(view,
+                  "const n = new Notification('Run over', {body: 'Best 1:02',"
+                  "                                        icon: '/ombel_icon_8bit.png'});"
+                  "await new Promise((resolve) => n.onshow = resolve);"
+                  "return [Notification.permission, n.icon];"),
+        std::optional<std::string>("[\"granted\",\"vessa://localhost/ombel_icon_8bit.png\"]"));
+    wait_for([&] { return fake.notifications.size() == 1; });
+    EXPECT_EQ(fake.notifications[0].title, "Run over");
+    EXPECT_EQ(fake.notifications[0].body, "Best 1:02");
+    EXPECT_EQ(fake.notifications[0].icon, "vessa://localhost/ombel_icon_8bit.png");
+
+    EXPECT_EQ(page_json(view, "return await navigator.setAppBadge(3);"),
+              std::optional<std::string>("undefined"));
+    wait_for([&] { return !updates.empty() && updates.back().count == 3; });
+    EXPECT_EQ(updates.back().app_uri, "application://ombel-hollen.desktop");
+    EXPECT_TRUE(updates.back().visible);
+    page_json(view, "return await navigator.clearAppBadge();");
+    wait_for([&] { return !updates.back().visible; });
+    g_dbus_connection_signal_unsubscribe(fake.connection, watch);
+    stop_fake_desktop(fake);
+}
+
 bool prefers_dark() {
     gboolean dark = FALSE;
     g_object_get(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", &dark, nullptr);

@@ -1,6 +1,7 @@
 // Element fullscreen in the real program with a window manager: a container
 // fills the fullscreen window on black, Escape puts window and container
-// back, leaving the window's fullscreen another way is noticed. The window
+// back, F11 leaves element fullscreen first, leaving the window's
+// fullscreen another way is noticed. The window
 // manager and the key events make this test run alone.
 
 #include <string>
@@ -148,6 +149,21 @@ TEST_F(ElementFullscreen, AContainerFillsTheWindowOnBlackAndEscapePutsBothBack) 
     EXPECT_EQ(after.height, before_.height);
     EXPECT_EQ(after.x, before_.x);
     EXPECT_EQ(after.y, before_.y);
+}
+
+TEST_F(ElementFullscreen, F11LeavesElementFullscreenFirst) {
+    ASSERT_EQ(enter(), json({"box", true}));
+    testing::press(view_.get(), GDK_KEY_F11);
+    ASSERT_TRUE(wait_until([&] {
+        return !window_fullscreen(window_.get()) &&
+               ask(view_.get(), "return document.fullscreenElement === null;") == true;
+    }));
+    EXPECT_EQ(ask(view_.get(), kPlace), kPlacedBack);
+    // Without an element F11 toggles the window itself.
+    testing::press(view_.get(), GDK_KEY_F11);
+    ASSERT_TRUE(wait_until([&] { return window_fullscreen(window_.get()); }));
+    testing::press(view_.get(), GDK_KEY_F11);
+    ASSERT_TRUE(wait_until([&] { return !window_fullscreen(window_.get()); }));
 }
 
 TEST_F(ElementFullscreen, LeavingTheWindowsFullscreenAnotherWayEndsElementFullscreen) {

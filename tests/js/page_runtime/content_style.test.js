@@ -75,6 +75,7 @@ test("the drag strip is styled only without window decorations, and never with a
 
 test("the shipped table is empty", async () => {
   const { window } = page({ url: "https://www.example.com/" });
+  window.eval(IMMERSIVE);
   run(window, "style_injector", "content_style");
   await contentLoaded(window);
   assert.equal(window.document.getElementById("kezo-content-style").textContent, GLOBAL);
