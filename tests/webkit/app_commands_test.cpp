@@ -241,14 +241,8 @@ TEST(AppCommands, BadgeCommandsShowOnTheLauncherEntry) {
     WebKitWebView* view = main_view();
     FakeDesktop fake;
     start_fake_desktop(fake);
-    std::vector<BadgeUpdate> updates;
-    guint watch = g_dbus_connection_signal_subscribe(
-        fake.connection, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, &on_badge, &updates, nullptr);
-    // The subscription reaches the bus before the signals do.
-    g_dbus_connection_call_sync(fake.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus", "GetId", nullptr, nullptr,
-                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    std::optional<BadgeWatch> badges(std::in_place, fake.connection);
+    std::vector<BadgeUpdate>& updates = badges->updates;
 
     const std::vector<std::pair<std::string, std::string>> calls = {
         {"increment_dock_badge", "{}"},
@@ -271,7 +265,7 @@ TEST(AppCommands, BadgeCommandsShowOnTheLauncherEntry) {
         shown.push_back(update.visible ? std::to_string(update.count) : "none");
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"1", "7", "8", "12", "none", "99999", "none"}));
-    g_dbus_connection_signal_unsubscribe(fake.connection, watch);
+    badges.reset();
     stop_fake_desktop(fake);
 }
 
@@ -279,13 +273,8 @@ TEST(AppCommands, PageNotificationsAndTheBadgeReachTheDesktop) {
     WebKitWebView* view = main_view();
     FakeDesktop fake;
     start_fake_desktop(fake);
-    std::vector<BadgeUpdate> updates;
-    guint watch = g_dbus_connection_signal_subscribe(
-        fake.connection, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, &on_badge, &updates, nullptr);
-    g_dbus_connection_call_sync(fake.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus", "GetId", nullptr, nullptr,
-                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    std::optional<BadgeWatch> badges(std::in_place, fake.connection);
+    std::vector<BadgeUpdate>& updates = badges->updates;
 
     // The page's own Notification is the runtime's, and shows on the desktop.
     EXPECT_EQ(
@@ -307,7 +296,7 @@ TEST(AppCommands, PageNotificationsAndTheBadgeReachTheDesktop) {
     EXPECT_TRUE(updates.back().visible);
     page_json(view, "return await navigator.clearAppBadge();");
     wait_for([&] { return !updates.back().visible; });
-    g_dbus_connection_signal_unsubscribe(fake.connection, watch);
+    badges.reset();
     stop_fake_desktop(fake);
 }
 

@@ -19,7 +19,7 @@ namespace kezo {
 namespace {
 
 using nlohmann::json;
-using testing::page_json;
+using testing::page_value;
 using testing::wait_until;
 
 vessa::App* g_app = nullptr;
@@ -30,11 +30,6 @@ constexpr char kPage[] =
     "#box{margin:40px;width:200px;height:120px;background:#f00;overflow:hidden}"
     "#inner{width:60px;height:60px;background:#0f0}</style>"
     "<p id=a>a</p><div id=wrap><div id=box><div id=inner></div></div><p id=b>b</p></div>";
-
-json ask(WebKitWebView* view, const std::string& body) {
-    std::optional<std::string> answer = page_json(view, body);
-    return answer ? json::parse(*answer) : json("the script failed");
-}
 
 bool window_fullscreen(GtkWindow* window) {
     GdkWindow* surface = gtk_widget_get_window(GTK_WIDGET(window));
@@ -68,9 +63,9 @@ class ElementFullscreen : public ::testing::Test {
         ASSERT_TRUE(wait_until(
             [&] {
                 return handle->is_visible().value_or(false) &&
-                       ask(view_.get(),
-                           "return document.fullscreenEnabled && "
-                           "!!document.getElementById('kezo-fullscreen-style');") == true;
+                       page_value(view_.get(),
+                                  "return document.fullscreenEnabled && "
+                                  "!!document.getElementById('kezo-fullscreen-style');") == true;
             },
             20000));
         gtk_window_present(window_.get());
@@ -93,10 +88,11 @@ class ElementFullscreen : public ::testing::Test {
     }
 
     json enter() {
-        return ask(view_.get(),
-                   "await document.getElementById('box').requestFullscreen();"
-                   "return [document.fullscreenElement.id,"
-                   "        await __KEZO_NATIVE__.window.getCurrentWindow().isFullscreen()];");
+        return page_value(
+            view_.get(),
+            "await document.getElementById('box').requestFullscreen();"
+            "return [document.fullscreenElement.id,"
+            "        await __KEZO_NATIVE__.window.getCurrentWindow().isFullscreen()];");
     }
 
     vessa::GObjectPtr<GtkWindow> window_;
@@ -118,9 +114,9 @@ TEST_F(ElementFullscreen, AContainerFillsTheWindowOnBlackAndEscapePutsBothBack) 
                gtk_widget_get_allocated_height(GTK_WIDGET(view_.get())) == screen.height;
     }));
     ASSERT_TRUE(wait_until([&] {
-        return ask(view_.get(),
-                   "const r = document.getElementById('box').getBoundingClientRect();"
-                   "return [r.left, r.top, r.width, r.height, innerWidth, innerHeight];") ==
+        return page_value(view_.get(),
+                          "const r = document.getElementById('box').getBoundingClientRect();"
+                          "return [r.left, r.top, r.width, r.height, innerWidth, innerHeight];") ==
                json({0, 0, screen.width, screen.height, screen.width, screen.height});
     }));
     testing::Surface shot(nullptr, &cairo_surface_destroy);
@@ -140,9 +136,9 @@ TEST_F(ElementFullscreen, AContainerFillsTheWindowOnBlackAndEscapePutsBothBack) 
     testing::press(view_.get(), GDK_KEY_Escape);
     ASSERT_TRUE(wait_until([&] {
         return !window_fullscreen(window_.get()) &&
-               ask(view_.get(), "return document.fullscreenElement === null;") == true;
+               page_value(view_.get(), "return document.fullscreenElement === null;") == true;
     }));
-    EXPECT_EQ(ask(view_.get(), kPlace), kPlacedBack);
+    EXPECT_EQ(page_value(view_.get(), kPlace), kPlacedBack);
     pump_until_still();
     Geometry after = geometry_of(window_.get());
     EXPECT_EQ(after.width, before_.width);
@@ -156,9 +152,9 @@ TEST_F(ElementFullscreen, F11LeavesElementFullscreenFirst) {
     testing::press(view_.get(), GDK_KEY_F11);
     ASSERT_TRUE(wait_until([&] {
         return !window_fullscreen(window_.get()) &&
-               ask(view_.get(), "return document.fullscreenElement === null;") == true;
+               page_value(view_.get(), "return document.fullscreenElement === null;") == true;
     }));
-    EXPECT_EQ(ask(view_.get(), kPlace), kPlacedBack);
+    EXPECT_EQ(page_value(view_.get(), kPlace), kPlacedBack);
     // Without an element F11 toggles the window itself.
     testing::press(view_.get(), GDK_KEY_F11);
     ASSERT_TRUE(wait_until([&] { return window_fullscreen(window_.get()); }));
@@ -172,12 +168,13 @@ TEST_F(ElementFullscreen, LeavingTheWindowsFullscreenAnotherWayEndsElementFullsc
     // not told.
     gtk_window_unfullscreen(window_.get());
     ASSERT_TRUE(wait_until([&] { return !window_fullscreen(window_.get()); }));
-    ASSERT_TRUE(wait_until(
-        [&] { return ask(view_.get(), "return document.fullscreenElement === null;") == true; }));
-    EXPECT_EQ(ask(view_.get(), kPlace), kPlacedBack);
-    EXPECT_EQ(ask(view_.get(),
-                  "return document.body.className + '|' + "
-                  "document.getElementById('box').className;"),
+    ASSERT_TRUE(wait_until([&] {
+        return page_value(view_.get(), "return document.fullscreenElement === null;") == true;
+    }));
+    EXPECT_EQ(page_value(view_.get(), kPlace), kPlacedBack);
+    EXPECT_EQ(page_value(view_.get(),
+                         "return document.body.className + '|' + "
+                         "document.getElementById('box').className;"),
               "|");
 }
 

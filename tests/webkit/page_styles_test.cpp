@@ -16,7 +16,7 @@ namespace kezo {
 namespace {
 
 using nlohmann::json;
-using testing::page_json;
+using testing::page_value;
 using testing::wait_until;
 
 vessa::App* g_app = nullptr;
@@ -39,11 +39,6 @@ void serve(SoupServer*, SoupServerMessage* message, const char* path, GHashTable
                                      body, std::strlen(body));
 }
 
-json ask(WebKitWebView* view, const std::string& body) {
-    std::optional<std::string> answer = page_json(view, body);
-    return answer ? json::parse(*answer) : json("the script failed");
-}
-
 WebKitWebView* loaded_view() {
     std::optional<vessa::WindowHandle> window = g_app->window("kezo");
     EXPECT_TRUE(window);
@@ -54,7 +49,7 @@ WebKitWebView* loaded_view() {
     EXPECT_TRUE(wait_until(
         [&] {
             return window->is_visible().value_or(false) &&
-                   ask(view, "return document.readyState;") == "complete";
+                   page_value(view, "return document.readyState;") == "complete";
         },
         20000));
     return view;
@@ -63,13 +58,13 @@ WebKitWebView* loaded_view() {
 TEST(PageStyles, UnderAPolicyWithoutInlineStylesTheyArriveAsAdoptedSheets) {
     WebKitWebView* view = loaded_view();
     ASSERT_NE(view, nullptr);
-    json seen = ask(view,
-                    "return {"
-                    "  element: !!document.getElementById('kezo-content-style'),"
-                    "  sheets: [...document.adoptedStyleSheets].map("
-                    "    (s) => [...s.cssRules].map((r) => r.cssText).join(' ')),"
-                    "  tall: document.documentElement.scrollHeight > innerHeight * 2,"
-                    "  bar: innerWidth - document.documentElement.clientWidth};");
+    json seen = page_value(view,
+                           "return {"
+                           "  element: !!document.getElementById('kezo-content-style'),"
+                           "  sheets: [...document.adoptedStyleSheets].map("
+                           "    (s) => [...s.cssRules].map((r) => r.cssText).join(' ')),"
+                           "  tall: document.documentElement.scrollHeight > innerHeight * 2,"
+                           "  bar: innerWidth - document.documentElement.clientWidth};");
     EXPECT_EQ(seen["element"], false);
     ASSERT_EQ(seen["sheets"].size(), 1u) << seen.dump();
     EXPECT_NE(seen["sheets"][0].get<std::string>().find("html::-webkit-scrollbar"),
@@ -79,7 +74,8 @@ TEST(PageStyles, UnderAPolicyWithoutInlineStylesTheyArriveAsAdoptedSheets) {
     EXPECT_EQ(seen["bar"], 0) << "no root scroll bar";
 
     // Without the sheet the same page has one: the rule is what hides it.
-    EXPECT_EQ(ask(view,
+    EXPECT_EQ(page_value(
+                  view,
                   "const kept = document.adoptedStyleSheets;"
                   "document.adoptedStyleSheets = [];"
                   "await new Promise((r) => requestAnimationFrame(() => requestAnimationFrame(r)));"
@@ -93,30 +89,32 @@ TEST(PageStyles, UnderAPolicyWithoutInlineStylesTheyArriveAsAdoptedSheets) {
 TEST(PageStyles, AStyleWithAnImportRuleStaysBlockedAndAnIdIsAdoptedOnce) {
     WebKitWebView* view = loaded_view();
     ASSERT_NE(view, nullptr);
-    EXPECT_EQ(ask(view,
-                  "const before = document.adoptedStyleSheets.length;"
-                  "const blocked = __KEZO_INJECT_STYLE__("
-                  "  '@IMPORT url(\"/tall.css\"); p{color:red}', 'kezo-test-import');"
-                  "const escaped = __KEZO_INJECT_STYLE__('@\\\\69mport \"/tall.css\";');"
-                  "return [blocked instanceof HTMLStyleElement, blocked.sheet === null,"
-                  "        blocked === document.getElementById('kezo-test-import'),"
-                  "        escaped instanceof HTMLStyleElement,"
-                  "        document.adoptedStyleSheets.length - before];"),
+    EXPECT_EQ(page_value(view,
+                         "const before = document.adoptedStyleSheets.length;"
+                         "const blocked = __KEZO_INJECT_STYLE__("
+                         "  '@IMPORT url(\"/tall.css\"); p{color:red}', 'kezo-test-import');"
+                         "const escaped = __KEZO_INJECT_STYLE__('@\\\\69mport \"/tall.css\";');"
+                         "return [blocked instanceof HTMLStyleElement, blocked.sheet === null,"
+                         "        blocked === document.getElementById('kezo-test-import'),"
+                         "        escaped instanceof HTMLStyleElement,"
+                         "        document.adoptedStyleSheets.length - before];"),
               json({true, true, true, true, 0}));
-    EXPECT_EQ(ask(view,
-                  "const first = __KEZO_INJECT_STYLE__('div{color:red}', 'kezo-test-once');"
-                  "const second = __KEZO_INJECT_STYLE__('div{color:blue}', 'kezo-test-once');"
-                  "return [first instanceof CSSStyleSheet, first === second,"
-                  "        !document.getElementById('kezo-test-once'),"
-                  "        getComputedStyle(document.querySelector('div')).color];"),
-              json({true, true, true, "rgb(255, 0, 0)"}));
+    EXPECT_EQ(
+        page_value(view,
+                   "const first = __KEZO_INJECT_STYLE__('div{color:red}', 'kezo-test-once');"
+                   "const second = __KEZO_INJECT_STYLE__('div{color:blue}', 'kezo-test-once');"
+                   "return [first instanceof CSSStyleSheet, first === second,"
+                   "        !document.getElementById('kezo-test-once'),"
+                   "        getComputedStyle(document.querySelector('div')).color];"),
+        json({true, true, true, "rgb(255, 0, 0)"}));
     // The find panel's style takes the same road.
-    EXPECT_EQ(ask(view,
-                  "kezoFind.open();"
-                  "const panel = document.getElementById('kezo-find-panel');"
-                  "return [!document.getElementById('kezo-find-style'),"
-                  "        getComputedStyle(panel).position, getComputedStyle(panel).display];"),
-              json({true, "fixed", "flex"}));
+    EXPECT_EQ(
+        page_value(view,
+                   "kezoFind.open();"
+                   "const panel = document.getElementById('kezo-find-panel');"
+                   "return [!document.getElementById('kezo-find-style'),"
+                   "        getComputedStyle(panel).position, getComputedStyle(panel).display];"),
+        json({true, "fixed", "flex"}));
 }
 
 }  // namespace

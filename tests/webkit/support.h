@@ -18,6 +18,8 @@
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
 
+#include <nlohmann/json.hpp>
+
 #include "context/built_in.h"
 #include "context/generate_context.h"
 #include "startup/run.h"
@@ -119,6 +121,12 @@ inline std::optional<std::string> page_json(WebKitWebView* view, const std::stri
         &answer);
     wait_until([&] { return answer.done; });
     return answer.json;
+}
+
+// page_json's answer as JSON; the text "the script failed" when it threw.
+inline nlohmann::json page_value(WebKitWebView* view, const std::string& body) {
+    std::optional<std::string> answer = page_json(view, body);
+    return answer ? nlohmann::json::parse(*answer) : nlohmann::json("the script failed");
 }
 
 // The main window's web view once the game page has run its script (the
