@@ -48,8 +48,12 @@ WebKitWebView* loaded_view() {
     WebKitWebView* view = window->webview().get();
     EXPECT_TRUE(wait_until(
         [&] {
+            // Loaded, and the fullscreen polyfill (which retries until the
+            // head exists) has started.
             return window->is_visible().value_or(false) &&
-                   page_value(view, "return document.readyState;") == "complete";
+                   page_value(view,
+                              "return document.readyState === 'complete' &&"
+                              " Object.hasOwn(document, 'fullscreenEnabled');") == true;
         },
         20000));
     return view;
@@ -60,15 +64,18 @@ TEST(PageStyles, UnderAPolicyWithoutInlineStylesTheyArriveAsAdoptedSheets) {
     ASSERT_NE(view, nullptr);
     json seen = page_value(view,
                            "return {"
-                           "  element: !!document.getElementById('kezo-content-style'),"
+                           "  element: !!document.querySelector("
+                           "    '#kezo-content-style, #kezo-fullscreen-style'),"
                            "  sheets: [...document.adoptedStyleSheets].map("
-                           "    (s) => [...s.cssRules].map((r) => r.cssText).join(' ')),"
+                           "    (s) => [...s.cssRules].map((r) => r.cssText).join(' ')).sort(),"
                            "  tall: document.documentElement.scrollHeight > innerHeight * 2,"
                            "  bar: innerWidth - document.documentElement.clientWidth};");
     EXPECT_EQ(seen["element"], false);
-    ASSERT_EQ(seen["sheets"].size(), 1u) << seen.dump();
-    EXPECT_NE(seen["sheets"][0].get<std::string>().find("html::-webkit-scrollbar"),
-              std::string::npos)
+    // The fullscreen polyfill's style and the content style.
+    ASSERT_EQ(seen["sheets"].size(), 2u) << seen.dump();
+    EXPECT_EQ(seen["sheets"][0].get<std::string>().find("body.kezo-fullscreen-active"), 0u)
+        << seen.dump();
+    EXPECT_EQ(seen["sheets"][1].get<std::string>().find("html::-webkit-scrollbar"), 0u)
         << seen.dump();
     EXPECT_EQ(seen["tall"], true) << "the page's own linked sheet applies";
     EXPECT_EQ(seen["bar"], 0) << "no root scroll bar";

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -99,11 +100,16 @@ inline std::optional<std::string> page_json(WebKitWebView* view, const std::stri
     struct Answer {
         bool done = false;
         std::optional<std::string> json;
-    } answer;
+    };
+    // Shared with the callback, which may still come after a timed-out wait.
+    auto shared = std::make_shared<Answer>();
+    Answer& answer = *shared;
     webkit_web_view_call_async_javascript_function(
         view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* out = static_cast<Answer*>(data);
+            std::unique_ptr<std::shared_ptr<Answer>> held(
+                static_cast<std::shared_ptr<Answer>*>(data));
+            Answer* out = held->get();
             GError* error = nullptr;
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
                 WEBKIT_WEB_VIEW(source), result, &error);
@@ -118,15 +124,9 @@ inline std::optional<std::string> page_json(WebKitWebView* view, const std::stri
             }
             out->done = true;
         },
-        &answer);
+        new std::shared_ptr<Answer>(shared));
     wait_until([&] { return answer.done; });
     return answer.json;
-}
-
-// page_json's answer as JSON; the text "the script failed" when it threw.
-inline nlohmann::json page_value(WebKitWebView* view, const std::string& body) {
-    std::optional<std::string> answer = page_json(view, body);
-    return answer ? nlohmann::json::parse(*answer) : nlohmann::json("the script failed");
 }
 
 // The main window's web view once the game page has run its script (the
@@ -305,6 +305,12 @@ inline std::map<std::string, std::string> fresh_user_dirs() {
 inline void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// page_json's answer as JSON; the text "the script failed" when it threw.
+inline nlohmann::json page_value(WebKitWebView* view, const std::string& body) {
+    std::optional<std::string> answer = page_json(view, body);
+    return answer ? nlohmann::json::parse(*answer) : nlohmann::json("the script failed");
 }
 
 // A registered application with no windows whose web contexts serve the
