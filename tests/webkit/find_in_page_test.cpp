@@ -7,7 +7,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "keys.h"
+#include "input_events.h"
 #include "snapshot.h"
 #include "support.h"
 

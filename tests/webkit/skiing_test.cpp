@@ -6,7 +6,7 @@
 
 #include <gtest/gtest.h>
 
-#include "keys.h"
+#include "input_events.h"
 #include "support.h"
 
 namespace kezo {

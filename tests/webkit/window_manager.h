@@ -1,13 +1,15 @@
 #pragma once
 
-// A window manager on the shared display, for tests of minimizing, focus and
-// fullscreen; tests that start one run alone. Include this header last: the
-// X11 headers define macros (Status, None) that other headers' names meet.
+// A window manager for tests that need one (fullscreen, minimizing, focus),
+// started by the test and ended by its own pid.
+//
+// Include it last: the X11 headers define macros (Status, None) that other
+// headers' names would meet.
 
-#include <signal.h>
+#include <csignal>
+
 #include <sys/wait.h>
 
-#include <glib.h>
 #include <gtest/gtest.h>
 
 #include <X11/Xatom.h>
