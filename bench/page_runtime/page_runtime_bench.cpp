@@ -88,7 +88,7 @@ void add_runtime(WebKitUserContentManager* manager) {
         std::exit(1);
     }
     for (const kezo::InjectionRow& row : kezo::joined_scripts(
-             kezo::initialization_scripts(config->kezo, &kezo::page_runtime::find))) {
+             kezo::initialization_scripts(config->kezo, &kezo::page_runtime::script_named))) {
         add_script(manager, row.source.c_str(),
                    row.frames == vessa::ScriptFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
                                                           : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);

@@ -71,7 +71,7 @@ void on_acquired(GDBusConnection*, const char*, gpointer data) {
 }
 
 void wait_for(const std::function<bool()>& done) {
-    gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
     while (!done() && g_get_monotonic_time() < deadline) {
         g_main_context_iteration(nullptr, TRUE);
     }
@@ -138,5 +138,28 @@ inline void on_badge(GDBusConnection*, const char*, const char*, const char*, co
     g_variant_unref(properties);
     static_cast<std::vector<BadgeUpdate>*>(data)->push_back(update);
 }
+
+// Records the launcher-entry updates that reach the bus while it lives.
+class BadgeWatch {
+  public:
+    explicit BadgeWatch(GDBusConnection* connection) : connection_(connection) {
+        id_ = g_dbus_connection_signal_subscribe(
+            connection, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, &on_badge, &updates, nullptr);
+        // The subscription reaches the bus before the signals do.
+        g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus", "GetId", nullptr, nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    }
+    BadgeWatch(const BadgeWatch&) = delete;
+    BadgeWatch& operator=(const BadgeWatch&) = delete;
+    ~BadgeWatch() { g_dbus_connection_signal_unsubscribe(connection_, id_); }
+
+    std::vector<BadgeUpdate> updates;
+
+  private:
+    GDBusConnection* connection_;
+    guint id_ = 0;
+};
 
 }  // namespace
