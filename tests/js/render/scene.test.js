@@ -19,6 +19,8 @@ function recording(win) {
       lineTo(x, y) { log.push(['lineTo', x, y]); }, fill() { log.push(['fill', this.fillStyle]); },
       stroke() { log.push(['stroke', this.strokeStyle, this.lineWidth]); },
       getImageData: (x, y, w, h) => ({ data: new Uint8ClampedArray(w * h * 4) }),
+      createImageData: (w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) }),
+      putImageData() {},
     };
     this.__ctx = c;
     return c;
