@@ -67,7 +67,7 @@ function bellRing() {
 
 function kosherTry() {
   if (WP !== "flame" || !GOT.pyro || !kippahOn()) return;
-  say2("Tehillim 103:8", 3, "low");
+  say2("Tehillim 103:8", 3, "narrow");
 }
 
 // ---- rocks
