@@ -318,6 +318,15 @@ function accHead(id, bx, y, ms) {
   if (f) rects(f(ms), bx - 6, y - 15);
 }
 
+// The can at the side; once raised halfway while drinking, sideways at the mouth.
+const BEER_DRINK = [[0, 4, 1, 2, "#a87812"], [1, 4, 3, 2, "#d9a21c"], [2, 4, 1, 2, "#c8281f"], [4, 4, 1, 2, "#e8e8ee"],
+  [1, 4, 1, 1, "#f2d675"]];
+
+function beerCan(bx, y, ms) {
+  if (beerUp >= 0.5) rects(BEER_DRINK, bx - 6, y - 15);
+  else accHead("beer", bx, y, ms);
+}
+
 function gearPiece(item, bx, y, ms) {
   const id = item.id;
   if (ACC[id]) {
@@ -420,7 +429,7 @@ function ombelStand(x, y, vx, vy, scarf, ski, live, hat) {
     if (CAT === true) huskyFace(bx, y, fire);
   }
   for (const piece of [item, g.head]) if (piece) gearPiece(piece, bx, y, ms);
-  if (g.beer) accHead("beer", bx, y, ms);
+  if (g.beer) beerCan(bx, y, ms);
   hatAt(hat, bx - 3, y - 15, 6, ms);
 }
 

@@ -250,6 +250,25 @@ test('what is worn reaches the drawing: the gear code\'s colours for the id in e
   assert.equal(g.run('heroGear().scarf'), null);
 });
 
+test('the Beer Can hangs at the side and is held sideways at the mouth once raised halfway', () => {
+  const g = game();
+  g.run('WP = "beer"; SCARF = "none"; HATX = "none"');
+  const pose = (up) => {
+    const got = fills(g, `beerUp = ${up}; ombelStand(50, 60, 0, 1, null, null, 0, "none")`);
+    const at = (x, y) => got.filter((f) => f[1] <= x && x < f[1] + f[3] && f[2] <= y && y < f[2] + f[4]).map((f) => f[0]).pop();
+    // The side can's red band at (45, 52); the drinking can's red and its silver top at (46, 49) and (48, 49).
+    return [at(45, 52), at(46, 49), at(48, 49)];
+  };
+  const side = pose(0);
+  assert.equal(side[0], '#c8281f');
+  assert.notEqual(side[2], '#e8e8ee');
+  assert.deepEqual(pose(0.49), side, 'still at the side just short of halfway');
+  const drink = pose(0.5);
+  assert.deepEqual(drink.slice(1), ['#c8281f', '#e8e8ee']);
+  assert.notEqual(drink[0], '#c8281f', 'no can left at the side');
+  assert.deepEqual(pose(1), drink);
+});
+
 test('the lift: every chair in view is drawn, empty ones too; riders only where the seed seats one', () => {
   const g = game();
   g.run('s.mode = "play"; s.anim = 12.5; s.x = liftX(2000); s.y = 2000; W = 400; H = 260;'
