@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <webkit2/webkit2.h>
 
@@ -34,6 +35,9 @@ void run() {
         parse_startup_config(compiled_kezo_json(), compiled_vessa_json());
     if (!config) {
         stop_abnormally(config.error());
+    }
+    if (!compiled_user_script().empty()) {
+        config->kezo.user_script = std::string(compiled_user_script());
     }
 
     // The application context is built on a thread of its own with a large stack.
@@ -87,7 +91,8 @@ Result<BuiltApplication> build_application(StartupConfig startup, vessa::Context
                                    vessa::kStateDecorations;
     window_state.filter = &is_window_state_tracked;
     builder.plugin(vessa::window_state_plugin(std::move(window_state)));
-    builder.plugin(vessa::shell_open_plugin());
+    builder.plugin(hooks.uri_launcher ? vessa::shell_open_plugin(hooks.uri_launcher)
+                                      : vessa::shell_open_plugin());
     if (!values->multi_instance) {
         builder.plugin(vessa::single_instance_plugin(
             [second_instance](vessa::App& app, const std::vector<std::string>& arguments,
