@@ -301,3 +301,17 @@ test('split view: canvas 1 lands at FWD - W units, both unscaled; an odd FWD ove
   const stamps = log.filter((e) => e[0] === 'drawImage');
   assert.deepEqual(stamps.slice(-2), [['drawImage', 0, 0], ['drawImage', 200 * 3, 0]]);
 });
+
+test('two players: each view draws the other player\'s flames with his record', () => {
+  const g = game();
+  twoPlayers(g);
+  // Player 2 twenty units beside player 1, both breathing fire.
+  g.run('PL[1].y = PL[0].y; PL[1].x = PL[0].x + 20; PL[0].fl = [{ x: PL[0].x, y: PL[0].y + 4 }]; PL[1].fl = [{ x: PL[1].x, y: PL[1].y + 4 }]');
+  g.run('var T_FL = []; drawFlames = () => T_FL.push([OXC.indexOf(cur), PL.indexOf(s)])');
+  g.run('draw()');
+  const calls = J(g.run('T_FL'));
+  // Own flames with the effects, the partner's with his figure: in both views.
+  for (const view of [0, 1]) {
+    assert.deepEqual(calls.filter((c) => c[0] === view).map((c) => c[1]).sort(), [0, 1], 'view ' + view);
+  }
+});
