@@ -12,35 +12,17 @@
 #include <nlohmann/json.hpp>
 
 #include "background_child.h"
-#include "manual_clock.h"
-#include "support.h"
-#include "vessa/timers.h"
+#include "scenario_support.h"
 #include "vessa/tray_library.h"
 
 namespace kezo {
 namespace {
 
+using testing::run_scenario;
 using testing::say;
 using testing::wait_until;
 
 // ---- child side.
-
-vessa::WindowHandle main_of(vessa::App& app) {
-    return app.window("kezo").value_or(vessa::WindowHandle());
-}
-
-bool shown_and_loaded(vessa::App& app) {
-    auto view = main_of(app).webview();
-    return view && main_of(app).is_visible().value_or(false) &&
-           !webkit_web_view_is_loading(view.get());
-}
-
-// Numbered, so the parent can wait for each change.
-void say_visibility(GtkWidget* window, gpointer) {
-    static int changes = 0;
-    say("visible." + std::to_string(++changes) + "=" +
-        (gtk_widget_get_visible(window) ? "1" : "0"));
-}
 
 bool tray_library_loaded() {
     for (const std::string& name : vessa::default_tray_library_names()) {
@@ -52,25 +34,15 @@ bool tray_library_loaded() {
     return false;
 }
 
-[[noreturn]] void run_scenario(StartupConfig config, std::function<void(vessa::App&)> body) {
-    RunHooks hooks = testing::test_hooks(
-        [body](vessa::App& app) { vessa::run_on_main([&app, body] { body(app); }); });
-    // Never advanced: only page loads and the tray show windows.
-    hooks.clock = std::make_shared<testing::ManualClock>();
-    run_application(std::move(config), testing::test_context(), std::move(hooks));
-}
-
 // Reports the main window's visibility and new windows as they change, and
 // runs until the tray's "Quit".
 void report_until_quit(vessa::App& app) {
-    if (!wait_until([&] { return shown_and_loaded(app); }, 20000)) {
+    if (!wait_until([&] { return testing::loaded(app); }, 20000)) {
         say("never_shown");
         app.exit(3);
         return;
     }
-    GtkWindow* window = main_of(app).gtk_window().get();
-    g_signal_connect(window, "show", G_CALLBACK(&say_visibility), nullptr);
-    g_signal_connect(window, "hide", G_CALLBACK(&say_visibility), nullptr);
+    testing::report_visibility(testing::main_of(app).gtk_window().get());
     app.add_window_listener(
         [](vessa::App&, const vessa::WindowHandle& made) { say("window=" + made.label()); });
     say("ready");
@@ -92,7 +64,7 @@ void report_until_quit(vessa::App& app) {
     }
     if (name == "tray_off") {
         run_scenario(testing::test_config(), [](vessa::App& app) {
-            bool shown = wait_until([&] { return shown_and_loaded(app); }, 20000);
+            bool shown = wait_until([&] { return testing::loaded(app); }, 20000);
             say(std::string("shown=") + (shown ? "1" : "0"));
             say(std::string("tray_library_loaded=") + (tray_library_loaded() ? "1" : "0"));
             app.exit(0);
@@ -103,7 +75,7 @@ void report_until_quit(vessa::App& app) {
         StartupConfig config = tray_on(false);
         config.kezo.windows.front().start_to_tray = true;
         run_scenario(std::move(config), [](vessa::App& app) {
-            bool shown = wait_until([&] { return shown_and_loaded(app); }, 20000);
+            bool shown = wait_until([&] { return testing::loaded(app); }, 20000);
             say(std::string("shown=") + (shown ? "1" : "0"));
             app.exit(0);
         });
