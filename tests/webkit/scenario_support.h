@@ -3,9 +3,12 @@
 // The child side of tests that run the real start-up in a child process of
 // the test program: the scenario's run and what it asks of the main window.
 
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <string>
+
+#include <gtest/gtest.h>
 
 #include "manual_clock.h"
 #include "support.h"
@@ -48,6 +51,17 @@ inline void report_visibility(GtkWindow* window) {
         test_hooks([body](vessa::App& app) { vessa::run_on_main([&app, body] { body(app); }); });
     hooks.clock = std::move(clock);
     run_application(std::move(config), test_context(), std::move(hooks));
+}
+
+// The test program's main: in a child started with "--scenario=NAME" it runs
+// that scenario, else the tests.
+inline int scenario_main(int argc, char** argv, void (*scenario)(const std::string& name)) {
+    if (argc > 1 && std::strncmp(argv[1], "--scenario=", 11) == 0) {
+        scenario(argv[1] + 11);
+    }
+    gtk_init(&argc, &argv);
+    ::testing::InitGoogleTest(&argc, argv);
+    return RUN_ALL_TESTS();
 }
 
 }  // namespace kezo::testing

@@ -425,10 +425,5 @@ TEST(Tray, MissingTrayLibraryIsSaidOnceAndTheWindowShowsAsUsual) {
 }  // namespace kezo
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strncmp(argv[1], "--scenario=", 11) == 0) {
-        kezo::scenario(argv[1] + 11);
-    }
-    gtk_init(&argc, &argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kezo::testing::scenario_main(argc, argv, &kezo::scenario);
 }
