@@ -37,7 +37,7 @@ bool tray_library_loaded() {
 // Reports the main window's visibility and new windows as they change, and
 // runs until the tray's "Quit".
 void report_until_quit(vessa::App& app) {
-    if (!wait_until([&] { return testing::loaded(app); }, 20000)) {
+    if (!wait_until([&] { return testing::loaded(app); })) {
         say("never_shown");
         app.exit(3);
         return;
@@ -64,7 +64,7 @@ void report_until_quit(vessa::App& app) {
     }
     if (name == "tray_off") {
         run_scenario(testing::test_config(), [](vessa::App& app) {
-            bool shown = wait_until([&] { return testing::loaded(app); }, 20000);
+            bool shown = wait_until([&] { return testing::loaded(app); });
             say(std::string("shown=") + (shown ? "1" : "0"));
             say(std::string("tray_library_loaded=") + (tray_library_loaded() ? "1" : "0"));
             app.exit(0);
@@ -75,7 +75,7 @@ void report_until_quit(vessa::App& app) {
         StartupConfig config = tray_on(false);
         config.kezo.windows.front().start_to_tray = true;
         run_scenario(std::move(config), [](vessa::App& app) {
-            bool shown = wait_until([&] { return testing::loaded(app); }, 20000);
+            bool shown = wait_until([&] { return testing::loaded(app); });
             say(std::string("shown=") + (shown ? "1" : "0"));
             app.exit(0);
         });
@@ -175,7 +175,7 @@ GVariant* call(GDBusConnection* bus, const Item& item, const std::string& path,
     GVariant* answer =
         g_dbus_connection_call_sync(bus, item.bus.c_str(), path.c_str(), interface, method,
                                     parameters, reply != nullptr ? G_VARIANT_TYPE(reply) : nullptr,
-                                    G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, &error);
+                                    G_DBUS_CALL_FLAGS_NONE, testing::kHangGuardMs, nullptr, &error);
     if (error != nullptr) {
         ADD_FAILURE() << method << ": " << error->message;
         g_error_free(error);
@@ -302,7 +302,7 @@ std::vector<int> pixels_of_file(const std::string& path) {
 void settle(GDBusConnection* bus) {
     GVariant* answer = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
-        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, 10000, nullptr, nullptr);
+        nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, testing::kHangGuardMs, nullptr, nullptr);
     if (answer != nullptr) {
         g_variant_unref(answer);
     }
@@ -326,7 +326,7 @@ struct Registered {
 
 Registered wait_for_item(const FakeWatcher& watcher, testing::BackgroundChild& child) {
     Registered registered;
-    if (!wait_until([&] { return !watcher.items().empty(); }, 20000)) {
+    if (!wait_until([&] { return !watcher.items().empty(); })) {
         ADD_FAILURE() << "no item registered; child said: " << child.out() << child.err();
         return registered;
     }
@@ -353,13 +353,13 @@ TEST(Tray, ItemRegistersAndItsMenuHidesShowsAndQuitsWithTheStateSaved) {
     EXPECT_EQ(pixels_of_file(item_property(watcher.connection(), tray.item, "IconName")),
               pixels_of(picture));
 
-    ASSERT_TRUE(child.wait_for_line("ready", 20000)) << child.out() << child.err();
+    ASSERT_TRUE(child.wait_for_line("ready")) << child.out() << child.err();
     click(watcher.connection(), tray.item, tray.menu, tray.entries, "Hide");
-    EXPECT_TRUE(child.wait_for_line("visible.1=0", 10000)) << child.out();
+    EXPECT_TRUE(child.wait_for_line("visible.1=0")) << child.out();
     click(watcher.connection(), tray.item, tray.menu, tray.entries, "Show");
-    EXPECT_TRUE(child.wait_for_line("visible.2=1", 10000)) << child.out();
+    EXPECT_TRUE(child.wait_for_line("visible.2=1")) << child.out();
     click(watcher.connection(), tray.item, tray.menu, tray.entries, "Hide");
-    EXPECT_TRUE(child.wait_for_line("visible.3=0", 10000)) << child.out();
+    EXPECT_TRUE(child.wait_for_line("visible.3=0")) << child.out();
     click(watcher.connection(), tray.item, tray.menu, tray.entries, "Quit");
     EXPECT_EQ(child.wait_exit(), 0) << child.err();
 
@@ -389,9 +389,9 @@ TEST(Tray, MultiWindowMenuInTraditionalChineseOpensAWindowAndTakesTheWindowIcon)
     EXPECT_EQ(pixels_of_file(item_property(watcher.connection(), tray.item, "IconName")),
               pixels_of(expected));
 
-    ASSERT_TRUE(child.wait_for_line("ready", 20000)) << child.out() << child.err();
+    ASSERT_TRUE(child.wait_for_line("ready")) << child.out() << child.err();
     click(watcher.connection(), tray.item, tray.menu, tray.entries, "新增視窗");
-    EXPECT_TRUE(child.wait_for_line("window=kezo-1", 10000)) << child.out();
+    EXPECT_TRUE(child.wait_for_line("window=kezo-1")) << child.out();
     click(watcher.connection(), tray.item, tray.menu, tray.entries, "結束");
     EXPECT_EQ(child.wait_exit(), 0) << child.err();
     // A missing picture falls back without a word.
