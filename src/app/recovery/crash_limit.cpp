@@ -22,10 +22,10 @@ bool CrashLimit::should_reload(CrashClock::time_point now) {
     return true;
 }
 
-bool should_reload_after_crash() {
+bool should_reload_after_crash(CrashClock::time_point now) {
     // Touched only by the GTK main thread; freed when that thread ends.
     thread_local CrashLimit limit;
-    return limit.should_reload(CrashClock::now());
+    return limit.should_reload(now);
 }
 
 }  // namespace kezo

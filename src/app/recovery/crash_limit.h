@@ -5,6 +5,7 @@
 
 namespace kezo {
 
+// The steady clock's time line, which the application's clock also keeps.
 using CrashClock = std::chrono::steady_clock;
 
 // True while a crash at `crash` still counts against the reload limit at `now`.
@@ -24,7 +25,8 @@ class CrashLimit {
     std::vector<CrashClock::time_point> crash_times_;
 };
 
-// The main thread's limit, shared by all web views.
-bool should_reload_after_crash();
+// The main thread's limit, shared by all web views; `now` comes from the
+// application's clock.
+bool should_reload_after_crash(CrashClock::time_point now);
 
 }  // namespace kezo

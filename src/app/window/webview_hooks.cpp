@@ -20,11 +20,17 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, G
 }
 
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
-                               gpointer) noexcept {
+                               gpointer data) noexcept {
     try {
-        recover_from_crash(view, should_reload_after_crash());
+        std::shared_ptr<vessa::Clock> clock = static_cast<CrashClockRef*>(data)->lock();
+        CrashClock::time_point now = clock ? clock->now() : CrashClock::now();
+        recover_from_crash(view, should_reload_after_crash(now));
     } catch (...) {
     }
+}
+
+void free_crash_clock_ref(gpointer data, GClosure*) noexcept {
+    delete static_cast<CrashClockRef*>(data);
 }
 
 }  // namespace kezo

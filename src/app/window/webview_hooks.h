@@ -1,5 +1,7 @@
 #pragma once
 
+#include <memory>
+
 #include <webkit2/webkit2.h>
 
 #include "app/media_permission/permission_request.h"
@@ -18,7 +20,11 @@ gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* req
 // Returns FALSE to let the engine show its own error page.
 gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent event, const char* uri, GError* error,
                         gpointer data) noexcept;
+// `data` is a CrashClockRef: the crash window is measured on the
+// application's clock, which may go before the view.
+using CrashClockRef = std::weak_ptr<vessa::Clock>;
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason reason,
                                gpointer data) noexcept;
+void free_crash_clock_ref(gpointer data, GClosure*) noexcept;
 
 }  // namespace kezo

@@ -208,14 +208,15 @@ Result<std::string> ensure_webview_data_dir(const KezoConfig& kezo_config,
     return dir;
 }
 
-void configure_webkit_view(WebKitWebView* view) {
+void configure_webkit_view(WebKitWebView* view, const std::shared_ptr<vessa::Clock>& clock) {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_media_stream(settings, TRUE);
     webkit_settings_set_enable_webrtc(settings, TRUE);
     g_signal_connect(view, "permission-request", G_CALLBACK(&on_permission_request), nullptr);
     g_signal_connect(view, "load-failed", G_CALLBACK(&on_load_failed), nullptr);
-    g_signal_connect(view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated),
-                     nullptr);
+    g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated),
+                          new CrashClockRef(clock), &free_crash_clock_ref,
+                          static_cast<GConnectFlags>(0));
 }
 
 Result<vessa::WindowHandle> build_webview_window(vessa::App& app, const KezoConfig& kezo_config,
@@ -306,7 +307,7 @@ Result<vessa::WindowHandle> build_webview_window(vessa::App& app, const KezoConf
 void attach_webview_hooks(vessa::App& app) {
     app.add_webview_attacher(
         [](vessa::App& app, WebKitWebView* view, WebKitUserContentManager*, const std::string&) {
-            configure_webkit_view(view);
+            configure_webkit_view(view, app.clock());
             // Engine-started downloads, with a context of this web view's own.
             install_download_handler(view, DownloadHandlerContext{shell_download_app(app)});
         });

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -67,8 +68,9 @@ std::optional<std::pair<double, double>> minimum_inner_size(const WindowConfig& 
 Result<std::string> ensure_webview_data_dir(const KezoConfig& kezo_config,
                                             const vessa::AppConfig& app_config);
 
-// Media stream and WebRTC on; the permission, load-failure and crash hooks connected.
-void configure_webkit_view(WebKitWebView* view);
+// Media stream and WebRTC on; the permission, load-failure and crash hooks
+// connected, the crash window measured on `clock`.
+void configure_webkit_view(WebKitWebView* view, const std::shared_ptr<vessa::Clock>& clock);
 
 // Gives every web view the application makes, popups included, that set-up
 // and the engine-download handler before its first load starts.
