@@ -132,6 +132,16 @@ class App {
         auto found = states_.find(std::type_index(typeid(T)));
         return found == states_.end() ? nullptr : std::static_pointer_cast<T>(found->second);
     }
+    // The record of type T, made and managed here when there is none yet.
+    template <typename T>
+    std::shared_ptr<T> managed() {
+        std::shared_ptr<T> found = try_state<T>();
+        if (!found) {
+            found = std::make_shared<T>();
+            manage(found);
+        }
+        return found;
+    }
     // Asking for state that was never registered is a programming error.
     template <typename T>
     T& state() const {
@@ -174,11 +184,12 @@ class App {
     App(AppConfig config, Context context, GObjectPtr<GtkApplication> application,
         std::vector<Plugin> plugins, SetupHook setup);
     void apply_theme(std::optional<Theme> theme);
+    void run_exit_listeners();
 
-    static void on_startup(GApplication* application, gpointer self);
-    static void on_activate(GApplication* application, gpointer self);
-    static gboolean on_quit_signal(gpointer self);
-    void start() noexcept;
+    static void on_startup(GApplication* application, gpointer self) noexcept;
+    static void on_activate(GApplication* application, gpointer self) noexcept;
+    static gboolean on_quit_signal(gpointer self) noexcept;
+    void start();
     void attach_page_bridge(WebKitWebView* view, WebKitUserContentManager* manager,
                             const std::string& label);
 

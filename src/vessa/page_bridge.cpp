@@ -8,6 +8,7 @@
 #include <map>
 #include <string_view>
 
+#include "vessa/guarded.h"
 #include "vessa/log.h"
 #include "vessa/page_bridge_scripts.h"
 #include "vessa/page_call.h"
@@ -228,11 +229,7 @@ void free_holder(gpointer data, GClosure*) noexcept {
 
 gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
                            WebKitScriptMessageReply* reply, gpointer) noexcept {
-    try {
-        receive_call(manager, message, reply);
-    } catch (...) {
-        log_line("A page call could not be handled");
-    }
+    guarded("A page call", [&] { receive_call(manager, message, reply); });
     return TRUE;
 }
 
@@ -240,15 +237,17 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (event != WEBKIT_LOAD_COMMITTED) {
         return;
     }
-    const char* uri = webkit_web_view_get_uri(view);
-    BridgeState& state = *static_cast<Holder*>(data)->state;
-    state.committed_uri = uri != nullptr ? uri : "";
-    // The new document's private world learns which web view it is in.
-    state.hand_out_key(view);
+    guarded("Following a page load", [&] {
+        const char* uri = webkit_web_view_get_uri(view);
+        BridgeState& state = *static_cast<Holder*>(data)->state;
+        state.committed_uri = uri != nullptr ? uri : "";
+        // The new document's private world learns which web view it is in.
+        state.hand_out_key(view);
+    });
 }
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
-    WebKitUserScript* script =
+    g_autoptr(WebKitUserScript) script =
         world == nullptr
             ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
@@ -256,7 +255,6 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, co
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                                nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "app/download/download_http.h"
 #include "app/download/download_names.h"
 #include "util/url.h"
+#include "vessa/guarded.h"
 
 namespace kezo {
 
@@ -147,16 +148,18 @@ class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
 
     static void on_sent(GObject* source, GAsyncResult* result, gpointer data) noexcept {
         std::shared_ptr<DownloadJob> self = take(data);
-        GError* error = nullptr;
+        vessa::guarded("A download", [&] { self->sent(source, result); });
+    }
+
+    void sent(GObject* source, GAsyncResult* result) {
+        g_autoptr(GError) error = nullptr;
         GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
         if (stream == nullptr) {
-            std::string text = "error sending request for url (" + self->current_->to_string() +
-                               "): " + error->message;
-            g_error_free(error);
-            self->fail(kToastFailed, text);
+            fail(kToastFailed, "error sending request for url (" + current_->to_string() +
+                                   "): " + error->message);
             return;
         }
-        self->on_response(vessa::GObjectPtr<GInputStream>::adopt(stream));
+        on_response(vessa::GObjectPtr<GInputStream>::adopt(stream));
     }
 
     void on_response(vessa::GObjectPtr<GInputStream> stream) {
@@ -213,24 +216,28 @@ class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
 
     static void on_read(GObject* source, GAsyncResult* result, gpointer data) noexcept {
         std::shared_ptr<DownloadJob> self = take(data);
-        GError* error = nullptr;
-        GBytes* bytes = g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
+        vessa::guarded("A download", [&] { self->read(source, result); });
+    }
+
+    void read(GObject* source, GAsyncResult* result) {
+        g_autoptr(GError) error = nullptr;
+        g_autoptr(GBytes) bytes =
+            g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
         if (bytes == nullptr) {
-            std::string text =
-                std::string("Failed to get chunk: error reading response body: ") + error->message;
-            g_error_free(error);
-            self->clean_up(text, false);
+            clean_up(
+                std::string("Failed to get chunk: error reading response body: ") + error->message,
+                false);
             return;
         }
         if (g_bytes_get_size(bytes) == 0) {
-            g_bytes_unref(bytes);
-            self->on_end();
+            on_end();
             return;
         }
-        self->received_ += g_bytes_get_size(bytes);
-        self->write(bytes);
+        received_ += g_bytes_get_size(bytes);
+        write(g_steal_pointer(&bytes));
     }
 
+    // Takes over `bytes`.
     void write(GBytes* bytes) {
         std::shared_ptr<PartialFile> file = file_;
         std::shared_ptr<GBytes> chunk(bytes, g_bytes_unref);
@@ -269,12 +276,13 @@ class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
         auto self = shared_from_this();
         using Outcome = std::pair<Status, Result<std::string>>;
         run_blocking<std::shared_ptr<Outcome>>(
-            [file, path] {
+            [file, path, reservations = app_->download_reservations()] {
                 Status closed = file->finish_writing();
                 if (!closed) {
                     return std::make_shared<Outcome>(closed, failure<std::string>(""));
                 }
-                return std::make_shared<Outcome>(closed, file->publish(path, kCreateAttempts));
+                return std::make_shared<Outcome>(
+                    closed, file->publish(reservations, path, kCreateAttempts));
             },
             [self](std::shared_ptr<Outcome> outcome) {
                 if (!outcome->first) {

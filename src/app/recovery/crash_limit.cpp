@@ -22,9 +22,7 @@ bool CrashLimit::should_reload(CrashClock::time_point now) {
     return true;
 }
 
-bool should_reload_after_crash() {
-    // Touched only by the GTK main thread; freed when that thread ends.
-    thread_local CrashLimit limit;
+bool should_reload_after_crash(CrashLimit& limit) {
     return limit.should_reload(CrashClock::now());
 }
 
