@@ -9,33 +9,14 @@
 
   var MESSAGE_TYPE = "kezo:frame-external-link";
   var config = window.kezoConfig || {};
-  var isInternalUrl =
-    typeof createInternalUrlMatcher === "function"
-      ? createInternalUrlMatcher(config.internal_url_regex)
-      : function () {
-          return false;
-        };
+  var isInternalUrl = createInternalUrlMatcher(config.internal_url_regex);
   var savedOpen = window.open;
 
-  function normalize(url) {
-    if (typeof normalizePopupUrl === "function") {
-      return normalizePopupUrl(url);
-    }
-    if (url === undefined || (typeof url === "string" && url.trim() === "")) {
-      return "about:blank";
-    }
-    return url;
-  }
   function isSignIn(address, name) {
-    return typeof window.isAuthPopup === "function" && !!window.isAuthPopup(address, name);
+    return !!window.isAuthPopup(address, name);
   }
   function signInPopupWanted(name, specs) {
-    return (
-      typeof opensSignInPopups === "function" &&
-      opensSignInPopups() &&
-      typeof requestsPopupWindow === "function" &&
-      requestsPopupWindow(name, specs)
-    );
+    return opensSignInPopups() && requestsPopupWindow(name, specs);
   }
   function resolve(text) {
     try {
@@ -95,7 +76,7 @@
   }
 
   window.open = function (url, name, specs) {
-    url = normalize(url);
+    url = normalizePopupUrl(url);
     var popup = popupDestination(url, name, specs);
     if (popup) {
       var opened = savedOpen.call(window, popup, name, specs);
@@ -116,9 +97,7 @@
   };
 
   window.addEventListener("click", function (event) {
-    if (typeof handleProtocolLinkClick === "function") {
-      handleProtocolLinkClick(event, handOver);
-    }
+    handleProtocolLinkClick(event, handOver);
   });
 
   document.addEventListener(

@@ -27,6 +27,8 @@ TEST_F(FrameLinksTest, AFramesExternalLinkOpensOutside) {
             responder.resolve(nullptr);
         });
     WebKitWebView* view = make_view("kezo");
+    add_script(view, "shared_helpers", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
+    add_script(view, "signin_detect", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     add_script(view, "frame_links", WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES);
     add_script(view, "native_handle", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     add_script(view, "event", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);

@@ -3,24 +3,15 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { page, run, fakeIpc, contentLoaded, settle } = require("./harness");
 
-const HELPERS = `
-  window.createInternalUrlMatcher = function () {
-    return function (url, base) {
-      try { return new URL(url).hostname === new URL(base).hostname; } catch (e) { return false; }
-    };
-  };
-  window.isAuthLink = function (url) { return /\\/login(\\/|$)/.test(new URL(url).pathname); };
-`;
 
-function topPage() {
+function topPage(config = { url: "https://app.example.com/" }) {
   const dom = page({
     url: "https://app.example.com/index.html",
     html: "<!doctype html><html><body><iframe id=a></iframe><iframe id=b></iframe></body></html>",
   });
   const window = dom.window;
-  window.kezoConfig = { url: "https://app.example.com/" };
-  window.eval(HELPERS);
-  run(window, "native_handle", "event");
+  window.kezoConfig = config;
+  run(window, "shared_helpers", "signin_detect", "native_handle", "event");
   const calls = fakeIpc(window);
   const errors = [];
   const warnings = [];
@@ -113,4 +104,64 @@ test("a second run of the script adds no second receiver", async () => {
   handOver(window, window.document.getElementById("a").contentWindow, "https://other.example.org/once");
   await settle();
   assert.deepEqual(opened(calls), ["https://other.example.org/once"]);
+});
+
+test("frame links are judged against the page's own address, not the configured relative start page", async () => {
+  const { window, calls } = topPage({ url: "index.html" });
+  await contentLoaded(window);
+  const frame = window.document.getElementById("a").contentWindow;
+  handOver(window, frame, "https://app.example.com/inside");
+  handOver(window, frame, "https://www.example.com/same-site");
+  handOver(window, frame, "https://other.example.org/outside");
+  await settle();
+  assert.deepEqual(opened(calls), ["https://other.example.org/outside"]);
+});
+
+test("platform and language tests", () => {
+  const cases = [
+    // [userAgentData, platform, userAgent, language, config] => [platform, nonMac, immersive]
+    [{ platform: "Linux" }, "MacIntel", "x", {}, ["Linux", true, false]],
+    [undefined, "Linux x86_64", "x", { hide_window_decorations: true }, ["Linux x86_64", true, true]],
+    [undefined, "Linux x86_64", "x", { hide_title_bar: true }, ["Linux x86_64", true, false]],
+    [undefined, "Win32", "x", {}, ["Win32", true, false]],
+    [undefined, "MacIntel", "x", { hide_title_bar: true }, ["MacIntel", false, true]],
+    [undefined, "MacIntel", "x", { hide_window_decorations: true }, ["MacIntel", false, false]],
+    [undefined, "", "Mozilla/5.0 (X11; Linux x86_64)", {}, ["Mozilla/5.0 (X11; Linux x86_64)", true, false]],
+  ];
+  for (const [userAgentData, platform, userAgent, config, want] of cases) {
+    const { window } = page();
+    const nav = window.navigator;
+    if (userAgentData) Object.defineProperty(nav, "userAgentData", { value: userAgentData });
+    Object.defineProperty(nav, "platform", { value: platform });
+    Object.defineProperty(nav, "userAgent", { value: userAgent });
+    window.kezoConfig = config;
+    run(window, "event");
+    const got = [window.getDesktopPlatform(), window.isNonMacDesktop(), window.hasImmersiveHeader()];
+    assert.deepEqual(got, want, JSON.stringify([platform, config]));
+    assert.equal(window.hasImmersiveHeader({ hide_window_decorations: true, hide_title_bar: true }), true);
+  }
+
+  const { window } = page();
+  run(window, "event");
+  const languages = [
+    ["zh", true],
+    ["zh-Hant", true],
+    ["en-HK", true],
+    ["pt-BR", false],
+    ["en-US", false],
+    ["ZH-CN", true],
+    ["ZH-cn", false],
+    ["Zh", false],
+    ["en-tw", false],
+    ["", false],
+  ];
+  for (const [language, want] of languages) {
+    assert.equal(window.isChineseLanguage(language), want, language);
+  }
+  Object.defineProperty(window.navigator, "language", { value: "zh-CN", configurable: true });
+  assert.equal(window.getUserLanguage(), "zh-CN");
+  assert.equal(window.isChineseLanguage(), true, "the page's language by default");
+  Object.defineProperty(window.navigator, "language", { value: "", configurable: true });
+  window.navigator.userLanguage = "en-GB";
+  assert.equal(window.getUserLanguage(), "en-GB");
 });

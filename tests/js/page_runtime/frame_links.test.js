@@ -3,27 +3,6 @@ const test = require("node:test");
 const assert = require("node:assert/strict");
 const { page, run } = require("./harness");
 
-// Small stand-ins for the shared helpers that run before the bridge in every frame.
-const HELPERS = `
-  window.normalizePopupUrl = function (url) {
-    return url === undefined || (typeof url === "string" && url.trim() === "") ? "about:blank" : url;
-  };
-  window.opensSignInPopups = function () { return false; };
-  window.requestsPopupWindow = function () { return false; };
-  window.createInternalUrlMatcher = function () {
-    return function (url, base) {
-      try { return new URL(url).hostname === new URL(base).hostname; } catch (e) { return false; }
-    };
-  };
-  window.isAuthPopup = function (url, name) { return name === "login" || /\\/login(\\/|$)/.test(new URL(url).pathname); };
-  window.handleProtocolLinkClick = function (event, openExternal) {
-    if (event.defaultPrevented) return;
-    var a = event.target.closest && event.target.closest("a[href]");
-    if (!a || !/^(mailto|tel):/i.test(a.href)) return;
-    event.preventDefault();
-    openExternal(a.href);
-  };
-`;
 
 function framed(config = { url: "https://app.example.com/" }) {
   const dom = page({
@@ -40,8 +19,7 @@ function framed(config = { url: "https://app.example.com/" }) {
     opened.push(args);
     return "saved-open-result";
   };
-  frame.eval(HELPERS);
-  run(frame, "frame_links");
+  run(frame, "shared_helpers", "signin_detect", "frame_links");
   return { top, frame, posted, opened };
 }
 
@@ -59,8 +37,7 @@ function click(frame, html) {
 test("the top frame is left alone", () => {
   const { window } = page();
   const original = window.open;
-  window.eval(HELPERS);
-  run(window, "frame_links");
+  run(window, "shared_helpers", "signin_detect", "frame_links");
   assert.equal(window.open, original);
 });
 

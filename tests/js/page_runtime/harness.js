@@ -2,7 +2,7 @@
 // Loads the page-runtime scripts the build embeds into jsdom pages.
 const fs = require("node:fs");
 const path = require("node:path");
-const { JSDOM } = require("jsdom");
+const { JSDOM, VirtualConsole } = require("jsdom");
 
 const SCRIPT_DIR = path.resolve(__dirname, "../../../src/page_runtime");
 
@@ -10,8 +10,22 @@ function source(name) {
   return fs.readFileSync(path.join(SCRIPT_DIR, `${name}.js`), "utf8");
 }
 
+// jsdom cannot load another document: every navigation the page starts (a
+// followed link, an assignment to location) is counted in `navigations`.
 function page({ url = "vessa://localhost/index.html", html = "<!doctype html><html><head></head><body></body></html>" } = {}) {
-  return new JSDOM(html, { url, runScripts: "outside-only", pretendToBeVisual: true });
+  const virtualConsole = new VirtualConsole();
+  virtualConsole.sendTo(console, { omitJSDOMErrors: true });
+  const navigations = [];
+  virtualConsole.on("jsdomError", (error) => {
+    if (/^Not implemented: navigation/.test(error.message)) {
+      navigations.push(error);
+      return;
+    }
+    console.error(error);
+  });
+  const dom = new JSDOM(html, { url, runScripts: "outside-only", pretendToBeVisual: true, virtualConsole });
+  dom.navigations = navigations;
+  return dom;
 }
 
 function run(window, ...names) {
@@ -86,3 +100,50 @@ function settle() {
 }
 
 module.exports = { source, page, run, fakeIpc, installClock, contentLoaded, settle };
+
+// Dispatches `event` as the engine would for real input (isTrusted true).
+function dispatchTrusted(target, event) {
+  const utils = require("jsdom/lib/jsdom/living/generated/utils");
+  const impl = utils.implForWrapper(event);
+  impl.isTrusted = true;
+  return utils.implForWrapper(target)._dispatch(impl);
+}
+
+// A top-frame page with the runtime scripts as the window builder injects
+// them, a recording IPC object and a recording engine window.open.
+function runtimePage({
+  url = "https://app.example.com/index.html",
+  html = "<!doctype html><html><body></body></html>",
+  config = {},
+  answer,
+  before,
+} = {}) {
+  const dom = page({ url, html });
+  const window = dom.window;
+  window.kezoConfig = { url: "https://app.example.com/", zoom: 100, ...config };
+  const calls = fakeIpc(window, answer ? { answer } : {});
+  const windowOpens = [];
+  const popup = { popup: true };
+  window.open = (...args) => {
+    windowOpens.push(args);
+    return popup;
+  };
+  const consoleLines = { log: [], warn: [], error: [] };
+  for (const level of Object.keys(consoleLines)) {
+    window.console[level] = (...args) => consoleLines[level].push(args.map(String).join(" "));
+  }
+  if (before) {
+    before(window);
+  }
+  run(window, "shared_helpers", "signin_detect", "native_handle", "event");
+  return { dom, window, calls, windowOpens, popup, consoleLines, ready: contentLoaded(window) };
+}
+
+// jsdom follows a link in a zero-delay timer of its own; this runs after it.
+function afterNavigationTask() {
+  return new Promise((resolve) => setTimeout(resolve, 0));
+}
+
+module.exports.dispatchTrusted = dispatchTrusted;
+module.exports.runtimePage = runtimePage;
+module.exports.afterNavigationTask = afterNavigationTask;
