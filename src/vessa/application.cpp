@@ -84,7 +84,8 @@ App::App(AppConfig config, Context context, GObjectPtr<GtkApplication> applicati
       context_(std::move(context)),
       application_(std::move(application)),
       plugins_(std::move(plugins)),
-      setup_(std::move(setup)) {
+      setup_(std::move(setup)),
+      bridges_(make_page_bridge_directory()) {
     g_signal_connect(application_.get(), "startup", G_CALLBACK(&App::on_startup), this);
     g_signal_connect(application_.get(), "activate", G_CALLBACK(&App::on_activate), this);
 }
@@ -309,6 +310,7 @@ void App::attach_page_bridge(WebKitWebView* view, WebKitUserContentManager* mana
     bridge.window_label = label;
     bridge.webview_label = label;
     bridge.permissions = context_.permission_tables;
+    bridge.directory = bridges_;
     // Without a dispatcher every application command is unknown.
     bridge.app_handler = invoke_handler_ ? invoke_handler_ : [](Invocation&) { return false; };
     bridge.plugins["window"] = window_plugin();

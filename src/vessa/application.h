@@ -27,6 +27,7 @@
 namespace vessa {
 
 class App;
+class PageBridgeDirectory;
 
 enum class RunEvent {
     // The event loop has started and the setup hook has run.
@@ -213,6 +214,8 @@ class App {
     std::vector<ExitListener> exit_listeners_;
     Registry registry_;
     std::map<std::type_index, std::shared_ptr<void>> states_;
+    // The page bridges of this application's web views.
+    std::shared_ptr<PageBridgeDirectory> bridges_;
     std::map<std::string, GObjectPtr<WebKitWebContext>> web_contexts_;
     std::map<std::string, std::shared_ptr<void>> trays_;
     std::optional<Theme> theme_;

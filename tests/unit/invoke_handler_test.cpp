@@ -189,6 +189,23 @@ TEST_F(InvokeHandlerTest, BadgeRules) {
     EXPECT_EQ(call("clear_dock_badge"), refused("Failed to set badge count: no launcher entry"));
 }
 
+TEST_F(InvokeHandlerTest, EachApplicationCountsItsOwnBadge) {
+    EXPECT_EQ(call("increment_dock_badge"), ok());
+    EXPECT_EQ(call("increment_dock_badge"), ok());
+    auto other = std::make_shared<FakeHost>();
+    vessa::Invocation invocation{"increment_dock_badge",
+                                 json::object(),
+                                 "kezo",
+                                 "kezo",
+                                 {},
+                                 {},
+                                 vessa::Responder("increment_dock_badge", [](bool, json) {})};
+    EXPECT_TRUE(invoke_handler(invocation, other));
+    EXPECT_EQ(other->badges, (std::vector<std::optional<std::int64_t>>{1}));
+    EXPECT_EQ(host.badges.back(), 2);
+    EXPECT_EQ(host.badge.value, 2);
+}
+
 TEST_F(InvokeHandlerTest, ThemeRunsAsATaskAndOnlyDarkIsDark) {
     Answer answer;
     vessa::Invocation invocation{
