@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <string>
 
 #include <webkit2/webkit2.h>
 
@@ -34,6 +35,9 @@ void run() {
         parse_startup_config(compiled_kezo_json(), compiled_vessa_json());
     if (!config) {
         stop_abnormally(config.error());
+    }
+    if (!compiled_user_script().empty()) {
+        config->kezo.user_script = std::string(compiled_user_script());
     }
 
     // The application context is built on a thread of its own with a large stack.

@@ -10,6 +10,7 @@
 #include "app/download/engine_download.h"
 #include "app/window/life_cycle.h"
 #include "app/window/window_builder.h"
+#include "startup/activation_shortcut.h"
 #include "startup/remote_ipc.h"
 
 namespace kezo {
@@ -58,8 +59,8 @@ Status setup_app(vessa::App& app, SetupContext context) {
     // menu when it is on belongs to the tray facility.
     app.remove_tray("kezo-tray");
 
-    // Activation shortcut: this build configures none; the global-shortcut
-    // facility registers it when one is set.
+    register_activation_shortcut(app, context.activation_shortcut, context.main_window_shown,
+                                 context.start_fullscreen);
 
     if (!context.start_hidden) {
         reveal_main_window_later(app.clock(), main_window.value(), context.start_fullscreen,

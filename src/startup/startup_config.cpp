@@ -21,6 +21,7 @@ Result<StartupConfig> parse_startup_config(std::string_view kezo_text,
 namespace kezo::embedded {
 extern const std::string_view kezo_json;
 extern const std::string_view vessa_json;
+extern const std::string_view user_script;
 }  // namespace kezo::embedded
 
 namespace kezo {
@@ -30,6 +31,9 @@ std::string_view compiled_kezo_json() {
 }
 std::string_view compiled_vessa_json() {
     return embedded::vessa_json;
+}
+std::string_view compiled_user_script() {
+    return embedded::user_script;
 }
 
 }  // namespace kezo

@@ -22,5 +22,7 @@ Result<StartupConfig> parse_startup_config(std::string_view kezo_text, std::stri
 // The texts compiled into the program.
 std::string_view compiled_kezo_json();
 std::string_view compiled_vessa_json();
+// The custom page script of a program built from other pages; empty when it has none.
+std::string_view compiled_user_script();
 
 }  // namespace kezo

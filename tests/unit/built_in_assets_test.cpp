@@ -54,6 +54,27 @@ TEST(BuiltInAssets, HoldExactlyTheStagedFilesEachInItsOwnSlot) {
     EXPECT_TRUE(table.script_sources("/index.html").empty());
 }
 
+TEST(BuiltInAssets, HoldTheEightFilesOfTheProgramWithTheStoredBuilder) {
+    const std::set<std::string> expected = {
+        "/index.html",
+        "/game.html",
+        "/ombel_icon_8bit.png",
+        "/fresh_powder_loop_3min.wav",
+        "/fresh_powder_avalanche.wav",
+        "/fresh_powder_loop_3min.ogg",
+        "/fonts/PressStart2P-Regular.ttf",
+        "/cli.js",
+    };
+    const vessa::AssetTable table = kezo::context::built_in_assets();
+    std::set<std::string> paths;
+    for (const vessa::AssetEntry& entry : table.iterate()) {
+        paths.insert(std::string(entry.path));
+    }
+    EXPECT_EQ(paths, expected);
+    // The stored builder is the source file as it is, byte for byte.
+    EXPECT_EQ(table.get("/cli.js"), read_file(fs::path(KEZO_SOURCE_DIR) / "dist" / "cli.js"));
+}
+
 TEST(BuiltInAssets, EveryFileIsServedWithItsType) {
     const std::map<std::string, std::string> expected_types = {
         {"/index.html", "text/html"},

@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "background_child.h"
 #include "manual_clock.h"
 #include "support.h"
 
@@ -253,61 +254,7 @@ class WindowManager {
     GPid pid_ = 0;
 };
 
-// A child that runs in the background; its output is read as it comes.
-class BackgroundChild {
-  public:
-    BackgroundChild(const std::string& scenario, const std::map<std::string, std::string>& env) {
-        std::vector<std::string> argv = {testing::self_path(), "--scenario=" + scenario};
-        std::vector<std::string> envp = testing::child_env(env);
-        auto argv_c = testing::c_strings(argv);
-        auto envp_c = testing::c_strings(envp);
-        g_spawn_async_with_pipes(nullptr, argv_c.data(), envp_c.data(), G_SPAWN_DO_NOT_REAP_CHILD,
-                                 nullptr, nullptr, &pid_, nullptr, &out_fd_, nullptr, nullptr);
-    }
-    ~BackgroundChild() {
-        if (pid_ > 0) {
-            kill(pid_, SIGKILL);
-            waitpid(pid_, nullptr, 0);
-        }
-        if (out_fd_ >= 0) {
-            close(out_fd_);
-        }
-    }
-    bool wait_for_line(const std::string& line, int timeout_ms) {
-        auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
-        while (std::chrono::steady_clock::now() < deadline) {
-            if (out_.find(line + "\n") != std::string::npos) {
-                return true;
-            }
-            fd_set set;
-            FD_ZERO(&set);
-            FD_SET(out_fd_, &set);
-            timeval wait{0, 50000};
-            if (select(out_fd_ + 1, &set, nullptr, nullptr, &wait) > 0) {
-                char buffer[512];
-                ssize_t got = read(out_fd_, buffer, sizeof buffer);
-                if (got <= 0) {
-                    return out_.find(line + "\n") != std::string::npos;
-                }
-                out_.append(buffer, static_cast<size_t>(got));
-            }
-        }
-        return false;
-    }
-    int wait_exit() {
-        wait_for_line("\x01never", 20000);
-        int status = 0;
-        waitpid(pid_, &status, 0);
-        pid_ = 0;
-        return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    }
-    const std::string& out() const { return out_; }
-
-  private:
-    GPid pid_ = 0;
-    int out_fd_ = -1;
-    std::string out_;
-};
+using testing::BackgroundChild;
 
 TEST(StartPage, FinishedBlankLoadDoesNotRevealTheMainWindowTheRealPageDoes) {
     testing::ChildOutput child = testing::run_child("blank_start", testing::fresh_user_dirs());

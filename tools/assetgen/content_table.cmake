@@ -117,7 +117,7 @@ function(kezo_generate_content_table)
     VERBATIM)
   set_source_files_properties(${table_asm} PROPERTIES OBJECT_DEPENDS "${blobs}")
 
-  kezo_icon_source(png/ombel-hollen_512.png kezo_window_icon window_icon_asm)
+  kezo_icon_source(${KEZO_BUNDLE_ICON} kezo_window_icon window_icon_asm)
   kezo_icon_source(png/vorple_512.png kezo_tray_icon tray_icon_asm)
 
   add_library(kezo_content STATIC ${table_cpp} ${table_asm} ${window_icon_asm} ${tray_icon_asm})
