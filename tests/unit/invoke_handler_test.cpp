@@ -75,19 +75,25 @@ class InvokeHandlerTest : public ::testing::Test {
         g_main_context_release(nullptr);
     }
 
+    // A call from the window `label` whose answer lands in `answer`.
+    static vessa::Invocation invocation_of(const std::string& command, json args, Answer& answer,
+                                           const std::string& label = "kezo") {
+        return vessa::Invocation{command,
+                                 std::move(args),
+                                 label,
+                                 label,
+                                 {},
+                                 {},
+                                 vessa::Responder(command, [&answer](bool ok, json payload) {
+                                     answer = {true, ok, std::move(payload)};
+                                 })};
+    }
+
     Answer call(const std::string& command, json args = json::object(),
                 const std::string& label = "kezo") {
         // Kept by the fixture: a call the host holds on to answers later.
         Answer* answer = &answers_.emplace_back();
-        vessa::Invocation invocation{command,
-                                     std::move(args),
-                                     label,
-                                     label,
-                                     {},
-                                     {},
-                                     vessa::Responder(command, [answer](bool ok, json payload) {
-                                         *answer = {true, ok, std::move(payload)};
-                                     })};
+        vessa::Invocation invocation = invocation_of(command, std::move(args), *answer, label);
         handled = invoke_handler(invocation, shared_host);
         left_unanswered = static_cast<bool>(invocation.responder);
         invocation.responder = vessa::Responder();
@@ -193,14 +199,10 @@ TEST_F(InvokeHandlerTest, EachApplicationCountsItsOwnBadge) {
     EXPECT_EQ(call("increment_dock_badge"), ok());
     EXPECT_EQ(call("increment_dock_badge"), ok());
     auto other = std::make_shared<FakeHost>();
-    vessa::Invocation invocation{"increment_dock_badge",
-                                 json::object(),
-                                 "kezo",
-                                 "kezo",
-                                 {},
-                                 {},
-                                 vessa::Responder("increment_dock_badge", [](bool, json) {})};
+    Answer answer;
+    vessa::Invocation invocation = invocation_of("increment_dock_badge", json::object(), answer);
     EXPECT_TRUE(invoke_handler(invocation, other));
+    EXPECT_EQ(answer, ok());
     EXPECT_EQ(other->badges, (std::vector<std::optional<std::int64_t>>{1}));
     EXPECT_EQ(host.badges.back(), 2);
     EXPECT_EQ(host.badge.value, 2);
@@ -208,16 +210,7 @@ TEST_F(InvokeHandlerTest, EachApplicationCountsItsOwnBadge) {
 
 TEST_F(InvokeHandlerTest, ThemeRunsAsATaskAndOnlyDarkIsDark) {
     Answer answer;
-    vessa::Invocation invocation{
-        "update_theme_mode",
-        {{"mode", "DARK"}},
-        "kezo",
-        "kezo",
-        {},
-        {},
-        vessa::Responder("update_theme_mode", [&answer](bool ok, json payload) {
-            answer = {true, ok, payload};
-        })};
+    vessa::Invocation invocation = invocation_of("update_theme_mode", {{"mode", "DARK"}}, answer);
     EXPECT_TRUE(invoke_handler(invocation, shared_host));
     EXPECT_FALSE(answer.answered) << "answered by the task, not before the dispatcher returns";
     while (g_main_context_iteration(nullptr, FALSE)) {
@@ -234,16 +227,7 @@ TEST_F(InvokeHandlerTest, ThemeRunsAsATaskAndOnlyDarkIsDark) {
 TEST_F(InvokeHandlerTest, AThemeTaskWhoseHostIsGoneTouchesNothingAndIsAnsweredAsDropped) {
     auto doomed = std::make_shared<FakeHost>();
     Answer answer;
-    vessa::Invocation invocation{
-        "update_theme_mode",
-        {{"mode", "dark"}},
-        "kezo",
-        "kezo",
-        {},
-        {},
-        vessa::Responder("update_theme_mode", [&answer](bool ok, json payload) {
-            answer = {true, ok, payload};
-        })};
+    vessa::Invocation invocation = invocation_of("update_theme_mode", {{"mode", "dark"}}, answer);
     EXPECT_TRUE(invoke_handler(invocation, doomed));
     std::weak_ptr<FakeHost> gone = doomed;
     doomed.reset();

@@ -49,82 +49,99 @@ std::shared_ptr<ColorSchemeListener> take_listener(gpointer data) {
     return listener;
 }
 
+struct VariantUnref {
+    void operator()(GVariant* value) const { g_variant_unref(value); }
+};
+using Variant = std::unique_ptr<GVariant, VariantUnref>;
+
+// One answer of the bus for a listener still starting: `finish` collects it
+// into a holder and `next` goes on with it; a failed answer goes to
+// `failed`. Nothing goes on for a listener that is gone or stopped, or for a
+// call that was cancelled.
+template <typename Held, typename Finish, typename Next, typename Failed>
+void go_on(gpointer data, Finish finish, Next next, Failed failed) noexcept {
+    vessa::guarded("Following the colour scheme", [&] {
+        g_autoptr(GError) error = nullptr;
+        Held value = finish(&error);
+        std::shared_ptr<ColorSchemeListener> self = take_listener(data);
+        if (!self || is_cancelled(error)) {
+            return;
+        }
+        if (!value) {
+            failed(*self, message_of(error));
+            return;
+        }
+        next(*self, std::move(value));
+    });
+}
+
 }  // namespace
 
 // The steps of the listener, each a callback of the bus, in the order they run.
 class ColorSchemeListener::Steps {
   public:
+    static void give_up(ColorSchemeListener& self, const std::string& reason) {
+        self.give_up(reason);
+    }
+
     static void bus_ready(GObject*, GAsyncResult* result, gpointer data) noexcept {
-        vessa::guarded("Following the colour scheme", [&] {
-            g_autoptr(GError) error = nullptr;
-            auto bus = vessa::GObjectPtr<GDBusConnection>::adopt(g_bus_get_finish(result, &error));
-            std::shared_ptr<ColorSchemeListener> self = take_listener(data);
-            if (!self || is_cancelled(error)) {
-                return;
-            }
-            if (!bus) {
-                self->give_up(message_of(error));
-                return;
-            }
-            self->bus_ = std::move(bus);
-            g_dbus_proxy_new(
-                self->bus_.get(),
-                static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES |
-                                             G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS),
-                nullptr, kPortalName, kPortalPath, kSettingsInterface, self->cancellable_.get(),
-                &Steps::proxy_ready, new WeakListener(self));
-        });
+        using Bus = vessa::GObjectPtr<GDBusConnection>;
+        go_on<Bus>(
+            data, [result](GError** error) { return Bus::adopt(g_bus_get_finish(result, error)); },
+            [](ColorSchemeListener& self, Bus bus) {
+                self.bus_ = std::move(bus);
+                g_dbus_proxy_new(
+                    self.bus_.get(),
+                    static_cast<GDBusProxyFlags>(G_DBUS_PROXY_FLAGS_DO_NOT_LOAD_PROPERTIES |
+                                                 G_DBUS_PROXY_FLAGS_DO_NOT_CONNECT_SIGNALS),
+                    nullptr, kPortalName, kPortalPath, kSettingsInterface, self.cancellable_.get(),
+                    &Steps::proxy_ready, new WeakListener(self.weak_from_this()));
+            },
+            &Steps::give_up);
     }
 
     static void proxy_ready(GObject*, GAsyncResult* result, gpointer data) noexcept {
-        vessa::guarded("Following the colour scheme", [&] {
-            g_autoptr(GError) error = nullptr;
-            auto proxy =
-                vessa::GObjectPtr<GDBusProxy>::adopt(g_dbus_proxy_new_finish(result, &error));
-            std::shared_ptr<ColorSchemeListener> self = take_listener(data);
-            if (!self || is_cancelled(error)) {
-                return;
-            }
-            if (!proxy) {
-                self->give_up(message_of(error));
-                return;
-            }
-            self->proxy_ = std::move(proxy);
-            std::string rule = std::string("type='signal',sender='") + kPortalName + "',path='" +
-                               kPortalPath + "',interface='" + kSettingsInterface +
-                               "',member='SettingChanged',arg0='" + kNamespace + "',arg1='" + kKey +
-                               "'";
-            g_dbus_connection_call(self->bus_.get(), "org.freedesktop.DBus",
-                                   "/org/freedesktop/DBus", "org.freedesktop.DBus", "AddMatch",
-                                   g_variant_new("(s)", rule.c_str()), nullptr,
-                                   G_DBUS_CALL_FLAGS_NONE, -1, self->cancellable_.get(),
-                                   &Steps::match_added, new WeakListener(self));
-        });
+        using Proxy = vessa::GObjectPtr<GDBusProxy>;
+        go_on<Proxy>(
+            data,
+            [result](GError** error) {
+                return Proxy::adopt(g_dbus_proxy_new_finish(result, error));
+            },
+            [](ColorSchemeListener& self, Proxy proxy) {
+                self.proxy_ = std::move(proxy);
+                std::string rule = std::string("type='signal',sender='") + kPortalName +
+                                   "',path='" + kPortalPath + "',interface='" + kSettingsInterface +
+                                   "',member='SettingChanged',arg0='" + kNamespace + "',arg1='" +
+                                   kKey + "'";
+                g_dbus_connection_call(
+                    self.bus_.get(), "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                    "org.freedesktop.DBus", "AddMatch", g_variant_new("(s)", rule.c_str()), nullptr,
+                    G_DBUS_CALL_FLAGS_NONE, -1, self.cancellable_.get(), &Steps::match_added,
+                    new WeakListener(self.weak_from_this()));
+            },
+            &Steps::give_up);
     }
 
     // Subscribed before the first read, so no change in between is missed.
     static void match_added(GObject* source, GAsyncResult* result, gpointer data) noexcept {
-        vessa::guarded("Following the colour scheme", [&] {
-            g_autoptr(GError) error = nullptr;
-            g_autoptr(GVariant) added =
-                g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-            std::shared_ptr<ColorSchemeListener> self = take_listener(data);
-            if (!self || is_cancelled(error)) {
-                return;
-            }
-            if (added == nullptr) {
-                self->give_up(message_of(error));
-                return;
-            }
-            self->subscription_ = g_dbus_connection_signal_subscribe(
-                self->bus_.get(), nullptr, kSettingsInterface, "SettingChanged", kPortalPath,
-                kNamespace, G_DBUS_SIGNAL_FLAGS_NO_MATCH_RULE, &Steps::setting_changed,
-                new WeakListener(self), &free_weak_listener);
-            self->closed_handler_ = g_signal_connect_data(
-                self->bus_.get(), "closed", G_CALLBACK(&Steps::bus_closed), new WeakListener(self),
-                &free_weak_listener_closure, static_cast<GConnectFlags>(0));
-            read(*self, "ReadOne", &Steps::read_one_answered);
-        });
+        go_on<Variant>(
+            data,
+            [source, result](GError** error) {
+                return Variant(
+                    g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, error));
+            },
+            [](ColorSchemeListener& self, Variant) {
+                self.subscription_ = g_dbus_connection_signal_subscribe(
+                    self.bus_.get(), nullptr, kSettingsInterface, "SettingChanged", kPortalPath,
+                    kNamespace, G_DBUS_SIGNAL_FLAGS_NO_MATCH_RULE, &Steps::setting_changed,
+                    new WeakListener(self.weak_from_this()), &free_weak_listener);
+                self.closed_handler_ = g_signal_connect_data(
+                    self.bus_.get(), "closed", G_CALLBACK(&Steps::bus_closed),
+                    new WeakListener(self.weak_from_this()), &free_weak_listener_closure,
+                    static_cast<GConnectFlags>(0));
+                read(self, "ReadOne", &Steps::read_one_answered);
+            },
+            &Steps::give_up);
     }
 
     static void read(ColorSchemeListener& self, const char* method, GAsyncReadyCallback done) {
@@ -133,39 +150,28 @@ class ColorSchemeListener::Steps {
                           new WeakListener(self.weak_from_this()));
     }
 
+    static Variant read_reply(GObject* source, GAsyncResult* result, GError** error) {
+        return Variant(g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, error));
+    }
+
+    static void first_value(ColorSchemeListener& self, Variant reply) {
+        self.first_value(reply.get());
+    }
+
     // Portals without "ReadOne" answer the older "Read".
     static void read_one_answered(GObject* source, GAsyncResult* result, gpointer data) noexcept {
-        vessa::guarded("Following the colour scheme", [&] {
-            g_autoptr(GError) error = nullptr;
-            g_autoptr(GVariant) reply =
-                g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, &error);
-            std::shared_ptr<ColorSchemeListener> self = take_listener(data);
-            if (!self || is_cancelled(error)) {
-                return;
-            }
-            if (reply == nullptr) {
-                read(*self, "Read", &Steps::read_answered);
-                return;
-            }
-            self->first_value(reply);
-        });
+        go_on<Variant>(
+            data, [source, result](GError** error) { return read_reply(source, result, error); },
+            &Steps::first_value,
+            [](ColorSchemeListener& self, const std::string&) {
+                read(self, "Read", &Steps::read_answered);
+            });
     }
 
     static void read_answered(GObject* source, GAsyncResult* result, gpointer data) noexcept {
-        vessa::guarded("Following the colour scheme", [&] {
-            g_autoptr(GError) error = nullptr;
-            g_autoptr(GVariant) reply =
-                g_dbus_proxy_call_finish(G_DBUS_PROXY(source), result, &error);
-            std::shared_ptr<ColorSchemeListener> self = take_listener(data);
-            if (!self || is_cancelled(error)) {
-                return;
-            }
-            if (reply == nullptr) {
-                self->give_up(message_of(error));
-                return;
-            }
-            self->first_value(reply);
-        });
+        go_on<Variant>(
+            data, [source, result](GError** error) { return read_reply(source, result, error); },
+            &Steps::first_value, &Steps::give_up);
     }
 
     static void setting_changed(GDBusConnection*, const gchar* sender, const gchar*, const gchar*,
