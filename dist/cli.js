@@ -1245,9 +1245,11 @@ async function checkForUpdate(run) {
 function promptOnTerminal(question, fallback) {
   return new Promise((resolve) => {
     const lines = readline.createInterface({ input: process.stdin, output: process.stdout });
+    // A closed input answers with the default rather than waiting forever.
+    lines.on("close", () => resolve(fallback));
     lines.question(`${question} (${fallback}): `, (answer) => {
-      lines.close();
       resolve(answer || fallback);
+      lines.close();
     });
   });
 }

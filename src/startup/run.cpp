@@ -91,7 +91,8 @@ Result<BuiltApplication> build_application(StartupConfig startup, vessa::Context
                                    vessa::kStateDecorations;
     window_state.filter = &is_window_state_tracked;
     builder.plugin(vessa::window_state_plugin(std::move(window_state)));
-    builder.plugin(vessa::shell_open_plugin());
+    builder.plugin(hooks.uri_launcher ? vessa::shell_open_plugin(hooks.uri_launcher)
+                                      : vessa::shell_open_plugin());
     if (!values->multi_instance) {
         builder.plugin(vessa::single_instance_plugin(
             [second_instance](vessa::App& app, const std::vector<std::string>& arguments,

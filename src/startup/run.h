@@ -7,6 +7,7 @@
 #include "startup/startup_config.h"
 #include "vessa/application.h"
 #include "vessa/context.h"
+#include "vessa/shell_open.h"
 
 namespace kezo {
 
@@ -20,6 +21,8 @@ struct RunHooks {
     std::function<void(vessa::App&)> on_ready;
     // Replaces real time for the shell's delays.
     std::shared_ptr<vessa::Clock> clock;
+    // Opens addresses for the shell plug-in instead of the desktop.
+    vessa::UriLauncher uri_launcher;
 };
 
 // Start-up from the parsed configuration on: plug-ins, handlers, the

@@ -14,16 +14,15 @@
 #include "manual_clock.h"
 #include "support.h"
 
-// Last: the X11 headers define macros (Status, None) that our headers' names would meet.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <gdk/gdkx.h>
 #include "vessa/timers.h"
+// Last: the X11 headers define macros (Status, None) that our headers' names would meet.
+#include "window_manager.h"
 
 namespace kezo {
 namespace {
 
 using namespace std::chrono_literals;
+using testing::BackgroundChild;
 using testing::say;
 using testing::wait_until;
 
@@ -204,57 +203,6 @@ std::string state_file(const std::map<std::string, std::string>& env) {
     return env.at("XDG_CONFIG_HOME") + "/com.kezo.a0a8705/.window-state.json";
 }
 
-// The window its _NET_SUPPORTING_WM_CHECK property names, or None.
-Window supporting_wm_check(Display* display, Window window) {
-    Atom check = XInternAtom(display, "_NET_SUPPORTING_WM_CHECK", False);
-    Atom type = None;
-    int format = 0;
-    unsigned long count = 0, after = 0;
-    unsigned char* data = nullptr;
-    Window named = None;
-    gdk_x11_display_error_trap_push(gdk_display_get_default());
-    int status = XGetWindowProperty(display, window, check, 0, 1, False, XA_WINDOW, &type, &format,
-                                    &count, &after, &data);
-    if (gdk_x11_display_error_trap_pop(gdk_display_get_default()) == 0 && status == Success &&
-        type == XA_WINDOW && format == 32 && count == 1) {
-        named = *reinterpret_cast<Window*>(data);
-    }
-    if (data) {
-        XFree(data);
-    }
-    return named;
-}
-
-// A running window manager names a live window of its own on the root
-// window, and that window names itself; a stale property from one that
-// ended names a window that is gone.
-bool window_manager_running() {
-    Display* display = gdk_x11_get_default_xdisplay();
-    Window check = supporting_wm_check(display, DefaultRootWindow(display));
-    return check != None && supporting_wm_check(display, check) == check;
-}
-
-// A window manager, for minimizing and focus; ended by its own pid.
-class WindowManager {
-  public:
-    WindowManager() {
-        gchar* argv[] = {const_cast<gchar*>("openbox"), nullptr};
-        g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &pid_,
-                      nullptr);
-        EXPECT_TRUE(wait_until(&window_manager_running, 20000)) << "no window manager came up";
-    }
-    ~WindowManager() {
-        if (pid_ > 0) {
-            kill(pid_, SIGTERM);
-            waitpid(pid_, nullptr, 0);
-        }
-    }
-
-  private:
-    GPid pid_ = 0;
-};
-
-using testing::BackgroundChild;
 
 TEST(StartPage, FinishedBlankLoadDoesNotRevealTheMainWindowTheRealPageDoes) {
     testing::ChildOutput child = testing::run_child("blank_start", testing::fresh_user_dirs());
@@ -288,7 +236,7 @@ TEST(Restart, LocalStorageIsReadBackInTheDataFolderNamedAfterTheProduct) {
 }
 
 TEST(Restart, WindowSizeAndPositionComeBack) {
-    WindowManager window_manager;
+    testing::WindowManager window_manager;
     auto env = testing::fresh_user_dirs();
     testing::ChildOutput first = testing::run_child("state_write", env);
     EXPECT_EQ(first.status, 0) << first.err;
@@ -317,7 +265,7 @@ TEST(Restart, DamagedStateFileIsReportedIgnoredAndReplaced) {
 }
 
 TEST(SecondLaunch, MakesNoSecondWindowAndBringsTheFirstToTheFront) {
-    WindowManager window_manager;
+    testing::WindowManager window_manager;
     auto env = testing::fresh_user_dirs();
     BackgroundChild first("stay", env);
     ASSERT_TRUE(first.wait_for_line("ready", 15000)) << first.out();

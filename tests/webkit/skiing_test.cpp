@@ -6,12 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include "input_events.h"
 #include "support.h"
 
 namespace kezo {
 namespace {
 
 using testing::page_json;
+using testing::press;
 using testing::wait_until;
 
 vessa::App* g_app = nullptr;
@@ -20,33 +22,6 @@ WebKitWebView* game_view() {
     WebKitWebView* view = testing::game_view(*g_app, "keyDown");
     EXPECT_NE(view, nullptr) << "the game page did not load";
     return view;
-}
-
-// One key press or release as the window system would deliver it.
-void send_key(WebKitWebView* view, guint keyval, GdkEventType type) {
-    GtkWidget* widget = GTK_WIDGET(view);
-    GdkDisplay* display = gtk_widget_get_display(widget);
-    GdkEvent* event = gdk_event_new(type);
-    event->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(widget)));
-    event->key.send_event = TRUE;
-    event->key.time = GDK_CURRENT_TIME;
-    event->key.keyval = keyval;
-    GdkKeymapKey* keys = nullptr;
-    gint n = 0;
-    if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(display), keyval, &keys, &n) &&
-        n > 0) {
-        event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
-        event->key.group = static_cast<guint8>(keys[0].group);
-    }
-    g_free(keys);
-    gdk_event_set_device(event, gdk_seat_get_keyboard(gdk_display_get_default_seat(display)));
-    gtk_widget_event(widget, event);
-    gdk_event_free(event);
-}
-
-void press(WebKitWebView* view, guint keyval) {
-    send_key(view, keyval, GDK_KEY_PRESS);
-    send_key(view, keyval, GDK_KEY_RELEASE);
 }
 
 bool page_says(WebKitWebView* view, const std::string& expr, const std::string& want) {

@@ -206,13 +206,20 @@ test("with --json every log line goes to standard error; without it the error is
   );
 });
 
-test("a lock held by a live process is waited for in 200 ms steps, then taken", async (t) => {
+// A run that meets the lock of another live build (this test's own process)
+// and has begun waiting for it.
+async function meetHeldLock(t, argv) {
   const timers = manualTimers();
   const s = setup(t, { deps: { timers } });
   fs.mkdirSync(path.dirname(s.lockFile), { recursive: true });
   fs.writeFileSync(s.lockFile, `${process.pid}\n`);
-  const running = s.run(["example.com", "--targets", "deb", "--json"]);
+  const running = s.run(argv);
   await timers.scheduled(200);
+  return { s, timers, running };
+}
+
+test("a lock held by a live process is waited for in 200 ms steps, then taken", async (t) => {
+  const { s, timers, running } = await meetHeldLock(t, ["example.com", "--targets", "deb", "--json"]);
   assert.match(s.stderr.text, /Another Kezo build is still using the compilation cache\./);
   timers.fire(200);
   await timers.scheduled(200);
@@ -224,12 +231,7 @@ test("a lock held by a live process is waited for in 200 ms steps, then taken", 
 });
 
 test("a live lock that outlasts 900 s fails with BUILD_FAILED", async (t) => {
-  const timers = manualTimers();
-  const s = setup(t, { deps: { timers } });
-  fs.mkdirSync(path.dirname(s.lockFile), { recursive: true });
-  fs.writeFileSync(s.lockFile, `${process.pid}\n`);
-  const running = s.run(["example.com", "--json"]);
-  await timers.scheduled(200);
+  const { s, timers, running } = await meetHeldLock(t, ["example.com", "--json"]);
   timers.fire(200, 900_000);
   assert.equal(await running, 3);
   assert.equal(s.result().error.message, "Another Kezo build is still using the compilation cache.");
@@ -342,4 +344,46 @@ test("the builder's dependencies: linked when installed, else npm ci, through th
   const ready = setup(t, { tools: ["cmake", "cpack", "pkg-config", "c++", "npm"] });
   assert.equal(await ready.run(["example.com", "--targets", "deb", "--json"]), 0);
   assert.deepEqual(ready.toolCalls().filter((call) => call.tool === "npm"), []);
+});
+
+test("on a terminal the name is asked with its default; CI, GITHUB_ACTIONS and --json ask nothing", async (t) => {
+  const questions = [];
+  const prompt = async (question, fallback) => {
+    questions.push([question, fallback]);
+    return "chosen-name";
+  };
+  const asked = setup(t, { deps: { terminal: true, prompt } });
+  assert.equal(await asked.run(["https://www.example.com", "--targets", "deb"]), 0, asked.stderr.text);
+  assert.deepEqual(questions, [["Enter your application name", "example"]]);
+  assert.ok(fs.existsSync(path.join(asked.out, "chosen-name.deb")));
+
+  for (const [env, argv] of [[{ CI: "true" }, []], [{ GITHUB_ACTIONS: "true" }, []], [{}, ["--json"]]]) {
+    const quiet = setup(t, { env, deps: { terminal: true, prompt } });
+    assert.equal(await quiet.run(["example.com", "--targets", "deb", ...argv]), 0);
+  }
+  assert.equal(questions.length, 1);
+});
+
+test("on a terminal a missing toolchain is offered for install; refused or still missing it is ENV_MISSING", async (t) => {
+  for (const answer of ["y", "n"]) {
+    const s = setup(t, {
+      tools: ["apt-get"],
+      deps: { terminal: true, getuid: () => 0, prompt: async (question) => (question.startsWith("Enter") ? "app" : answer) },
+    });
+    assert.equal(await s.run(["example.com"]), 4, answer);
+    const installs = s.toolCalls().filter((call) => call.tool === "apt-get");
+    assert.equal(installs.length, answer === "y" ? 1 : 0, answer);
+    if (installs.length) assert.deepEqual(installs[0].args.slice(0, 3), ["install", "-y", "build-essential"]);
+    assert.match(s.stderr.text, /The build toolchain is not installed/);
+  }
+});
+
+test("a cancel while waiting for the lock ends the run and leaves the other build's lock alone", async (t) => {
+  const { s, timers, running } = await meetHeldLock(t, ["example.com", "--json"]);
+  s.deps.signals.emit("SIGTERM");
+  timers.fire(200);
+  assert.equal(await running, 3);
+  assert.equal(s.result().error.message, "Build cancelled (SIGTERM).");
+  assert.equal(fs.readFileSync(s.lockFile, "utf8"), `${process.pid}\n`);
+  assert.deepEqual(s.leftovers(), []);
 });
