@@ -1245,8 +1245,13 @@ async function checkForUpdate(run) {
 function promptOnTerminal(question, fallback) {
   return new Promise((resolve) => {
     const lines = readline.createInterface({ input: process.stdin, output: process.stdout });
-    // A closed input answers with the default rather than waiting forever.
+    // A closed input answers with the default rather than waiting forever;
+    // Ctrl+C reaches the readline only, so it is handed on to the process.
     lines.on("close", () => resolve(fallback));
+    lines.on("SIGINT", () => {
+      lines.close();
+      process.kill(process.pid, "SIGINT");
+    });
     lines.question(`${question} (${fallback}): `, (answer) => {
       resolve(answer || fallback);
       lines.close();

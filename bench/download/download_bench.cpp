@@ -1,11 +1,16 @@
 // Measures download_file against `curl -o` on the same local files: transfer
-// throughput (the ratio is the figure) and peak memory, which must not grow
-// with the file's size. Usage: download_bench [MB ...]   (default: 20 200)
+// throughput and peak memory, which must not grow with the file's size.
+// Usage: download_bench [--repeat N] [MB ...]   (default: 9 repetitions of 20 and 200)
 //
-// The server runs in a child process so that neither side pays for it; each
-// download runs in a fresh process so its peak resident size is its own.
+// Each repetition downloads the file once with each side, the order swapped
+// from one repetition to the next, so that a loaded machine slows both alike;
+// the figure is the median of the repetitions' ratios (ours over curl's
+// throughput) with their lowest and highest. The server runs in a child
+// process so that neither side pays for it; each download runs in a fresh
+// process so its peak resident size is its own.
 
 #include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -169,6 +174,46 @@ void make_file(const std::string& path, long megabytes) {
     }
 }
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    std::size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : (values[middle - 1] + values[middle]) / 2;
+}
+
+// A figure for a file saved short would mean nothing: stop instead. The
+// served file's size is in its name, in MB.
+void check_complete(const std::string& path, const std::string& url) {
+    long megabytes = std::strtol(url.c_str() + url.rfind('/') + 1, nullptr, 10);
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || info.st_size != megabytes * (1L << 20)) {
+        std::fprintf(stderr, "%s was not saved whole\n", url.c_str());
+        std::exit(1);
+    }
+    unlink(path.c_str());
+}
+
+// One download by curl into `folder`; its own measure of the transfer.
+double time_curl(const std::string& url, const std::string& folder, long& peak_kib) {
+    Measure curl;
+    std::string out = folder + "/curl.bin";
+    std::string seconds = run({"curl", "-s", "-o", out, "-w", "%{time_total}", url}, curl);
+    peak_kib = std::max(peak_kib, curl.peak_kib);
+    check_complete(out, url);
+    return std::strtod(seconds.c_str(), nullptr);
+}
+
+// One download_file into `folder`, timed inside the downloading process.
+double time_ours(const std::string& url, const std::string& folder, long& peak_kib) {
+    Measure ours;
+    std::string reply = run({"/proc/self/exe", "--fetch", url, folder, "ours.bin"}, ours);
+    double seconds = 0;
+    long peak = 0;
+    std::sscanf(reply.c_str(), "%lf %ld", &seconds, &peak);
+    peak_kib = std::max(peak_kib, peak);
+    check_complete(folder + "/ours.bin", url);
+    return seconds;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -176,7 +221,12 @@ int main(int argc, char** argv) {
         return fetch(argv[2], argv[3], argv[4]);
     }
     std::vector<long> sizes;
+    int repeat = 9;
     for (int i = 1; i < argc; ++i) {
+        if (std::string(argv[i]) == "--repeat" && i + 1 < argc) {
+            repeat = std::max(1, std::atoi(argv[++i]));
+            continue;
+        }
         sizes.push_back(std::strtol(argv[i], nullptr, 10));
     }
     if (sizes.empty()) {
@@ -209,41 +259,37 @@ int main(int argc, char** argv) {
         return 1;
     }
 
-    std::printf("%8s %12s %12s %7s %14s %14s\n", "size", "curl MB/s", "ours MB/s", "ratio",
-                "curl peak MB", "ours peak MB");
-    const int kRounds = 3;
+    std::printf("%6s %10s %10s %7s %15s %9s %9s\n", "size", "curl MB/s", "ours MB/s", "ratio",
+                "ratio low-high", "curl MB", "ours MB");
     for (long size : sizes) {
         std::string url =
             "http://127.0.0.1:" + std::to_string(port) + "/" + std::to_string(size) + ".bin";
         std::vector<double> curl_times;
         std::vector<double> our_times;
+        std::vector<double> ratios;
         long curl_peak = 0;
         long our_peak = 0;
-        for (int round = 0; round < kRounds; ++round) {
-            Measure curl;
-            std::string out = saved + "/curl.bin";
-            std::string curl_time =
-                run({"curl", "-s", "-o", out, "-w", "%{time_total}", url}, curl);
-            curl_times.push_back(std::strtod(curl_time.c_str(), nullptr));
-            curl_peak = std::max(curl_peak, curl.peak_kib);
-            unlink(out.c_str());
-
-            Measure ours;
-            std::string reply = run({"/proc/self/exe", "--fetch", url, saved, "ours.bin"}, ours);
-            double seconds = 0;
-            long peak = 0;
-            std::sscanf(reply.c_str(), "%lf %ld", &seconds, &peak);
-            our_times.push_back(seconds);
-            our_peak = std::max(our_peak, peak);
-            unlink((saved + "/ours.bin").c_str());
+        for (int round = 0; round < repeat; ++round) {
+            double curl_seconds = 0;
+            double our_seconds = 0;
+            for (int side = 0; side < 2; ++side) {
+                if ((side + round) % 2 == 0) {
+                    curl_seconds = time_curl(url, saved, curl_peak);
+                } else {
+                    our_seconds = time_ours(url, saved, our_peak);
+                }
+            }
+            curl_times.push_back(curl_seconds);
+            our_times.push_back(our_seconds);
+            ratios.push_back(curl_seconds / our_seconds);
         }
-        std::sort(curl_times.begin(), curl_times.end());
-        std::sort(our_times.begin(), our_times.end());
-        double curl_rate = static_cast<double>(size) / curl_times[kRounds / 2];
-        double our_rate = static_cast<double>(size) / our_times[kRounds / 2];
-        std::printf("%6ldMB %12.0f %12.0f %7.2f %14.1f %14.1f\n", size, curl_rate, our_rate,
-                    our_rate / curl_rate, static_cast<double>(curl_peak) / 1024,
-                    static_cast<double>(our_peak) / 1024);
+        auto [low, high] = std::minmax_element(ratios.begin(), ratios.end());
+        std::printf("%4ldMB %10.0f %10.0f %7.2f %8.2f-%-6.2f %9.1f %9.1f\n", size,
+                    static_cast<double>(size) / median(curl_times),
+                    static_cast<double>(size) / median(our_times), median(ratios), *low, *high,
+                    static_cast<double>(curl_peak) / 1024, static_cast<double>(our_peak) / 1024);
+        std::fflush(stdout);
+        unlink((served + "/" + std::to_string(size) + ".bin").c_str());
     }
     kill(server, SIGTERM);
     waitpid(server, nullptr, 0);

@@ -3,7 +3,9 @@
 //   runtime: the page runtime's rows as the window builder injects them;
 //   bare:    no scripts at all.
 // Each load is timed from the request to the finished load. Prints both
-// medians, their difference in milliseconds and their ratio.
+// medians, their difference in milliseconds and their ratio; then the median
+// time the runtime's own script work takes inside the page (its rows at
+// document start and its DOMContentLoaded work), taken by marks put around it.
 
 #include <algorithm>
 #include <cstdio>
@@ -34,6 +36,27 @@ void serve(WebKitURISchemeRequest* request, gpointer) {
     g_object_unref(body);
 }
 
+// Marks around the runtime's rows: the first runs before them, the last after
+// them; DOMContentLoaded listeners on the document run in the order added.
+constexpr char MARK_BEFORE[] =
+    "window.__bench = {start: performance.now()};"
+    "document.addEventListener('DOMContentLoaded', () => {"
+    "  window.__bench.loadedStart = performance.now(); });";
+constexpr char MARK_AFTER[] =
+    "window.__bench.end = performance.now();"
+    "document.addEventListener('DOMContentLoaded', () => {"
+    "  window.__bench.loadedEnd = performance.now(); });";
+constexpr char MARK_READ[] =
+    "(__bench.end - __bench.start) + (__bench.loadedEnd - __bench.loadedStart)";
+
+void add_script(WebKitUserContentManager* manager, const char* source,
+                WebKitUserContentInjectedFrames frames) {
+    WebKitUserScript* script = webkit_user_script_new(
+        source, frames, WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
+    webkit_user_content_manager_add_script(manager, script);
+    webkit_user_script_unref(script);
+}
+
 void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer done) {
     if (event == WEBKIT_LOAD_FINISHED) {
         *static_cast<bool*>(done) = true;
@@ -43,6 +66,7 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer done) {
 WebKitWebView* make_view(WebKitWebContext* context, bool with_runtime) {
     WebKitUserContentManager* manager = webkit_user_content_manager_new();
     if (with_runtime) {
+        add_script(manager, MARK_BEFORE, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
         auto config =
             kezo::parse_startup_config(kezo::compiled_kezo_json(), kezo::compiled_vessa_json());
         if (!config) {
@@ -51,14 +75,12 @@ WebKitWebView* make_view(WebKitWebContext* context, bool with_runtime) {
         }
         for (const kezo::InjectionRow& row :
              kezo::initialization_scripts(config->kezo, &kezo::page_runtime::find)) {
-            WebKitUserScript* script = webkit_user_script_new(
-                row.source.c_str(),
-                row.frames == vessa::ScriptFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
-                                                       : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
-                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
-            webkit_user_content_manager_add_script(manager, script);
-            webkit_user_script_unref(script);
+            add_script(manager, row.source.c_str(),
+                       row.frames == vessa::ScriptFrames::All
+                           ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
+                           : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
         }
+        add_script(manager, MARK_AFTER, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
     }
     auto* view = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context,
                                               "user-content-manager", manager, nullptr));
@@ -85,6 +107,28 @@ double timed_load(WebKitWebView* view) {
     return done ? static_cast<double>(end - start) / 1000.0 : -1.0;
 }
 
+void on_read(GObject* source, GAsyncResult* result, gpointer data) {
+    auto* out = static_cast<std::pair<bool, double>*>(data);
+    JSCValue* value =
+        webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+    out->second = value != nullptr && jsc_value_is_number(value) ? jsc_value_to_double(value) : -1;
+    if (value != nullptr) {
+        g_object_unref(value);
+    }
+    out->first = true;
+}
+
+// The runtime's script time in the page just loaded, in milliseconds.
+double script_time(WebKitWebView* view) {
+    std::pair<bool, double> answer{false, -1};
+    webkit_web_view_evaluate_javascript(view, MARK_READ, -1, nullptr, nullptr, nullptr, &on_read,
+                                        &answer);
+    while (!answer.first) {
+        g_main_context_iteration(nullptr, TRUE);
+    }
+    return answer.second;
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     size_t middle = values.size() / 2;
@@ -107,6 +151,7 @@ int main(int argc, char** argv) {
     }
     std::vector<double> with_runtime;
     std::vector<double> without;
+    std::vector<double> in_page;
     for (int i = 0; i < runs; i++) {
         // Alternating which goes first evens out what one load leaves the next.
         bool runtime_first = i % 2 == 0;
@@ -119,6 +164,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         with_runtime.push_back(with);
+        in_page.push_back(script_time(runtime));
         without.push_back(plain);
     }
     double m_runtime = median(with_runtime);
@@ -128,5 +174,6 @@ int main(int argc, char** argv) {
     std::printf("bare    median %.2f ms\n", m_bare);
     std::printf("added %.2f ms (target at most 5 ms)\n", m_runtime - m_bare);
     std::printf("ratio runtime / bare %.3f\n", m_runtime / m_bare);
+    std::printf("runtime script work in the page, median %.2f ms\n", median(in_page));
     return 0;
 }

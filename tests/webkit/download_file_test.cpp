@@ -65,6 +65,22 @@ TEST_F(DownloadFileTest, SavesTheBodyAndRecordsTheDownload) {
     EXPECT_EQ(server.requests("/file.bin").at(0).count("accept-encoding"), 0u);
 }
 
+TEST_F(DownloadFileTest, ABodyOfManyChunksArrivesByteForByteInOrder) {
+    // Bytes that differ from one position to the next, so that a chunk lost,
+    // written twice or out of order shows.
+    std::string body(5 * 1024 * 1024 + 123, '\0');
+    for (std::size_t i = 0; i < body.size(); ++i) {
+        body[i] = static_cast<char>((i * 2654435761u) >> 11);
+    }
+    server.on("/many", [&body](SoupServerMessage* message, const std::string&) {
+        TestServer::reply(message, 200, body);
+    });
+    Status status = download(server.url("/many"), "many.bin");
+    ASSERT_TRUE(status) << status.error();
+    EXPECT_TRUE(folder.read("many.bin") == body);
+    EXPECT_EQ(folder.entries(), std::set<std::string>{"many.bin"});
+}
+
 TEST_F(DownloadFileTest, FollowsTenRedirectsAndRefusesTheEleventh) {
     // /hop/N redirects to /hop/N-1 (relative, then absolute); /hop/0 is the file.
     for (int n = 0; n <= 11; ++n) {

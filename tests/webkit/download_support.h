@@ -14,6 +14,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -179,11 +180,20 @@ class TestServer {
     std::map<std::string, std::vector<std::map<std::string, std::string>>> requests_;
 };
 
-// One raw connection at a time: answers with `head` and `body`, then either
-// closes or holds the connection open for `hold_ms`.
+// A server on raw sockets, for answers no HTTP library would send: each
+// connection gets the raw response for its request's path (or the one
+// response given for every path), after which the connection is closed at
+// once or held open for the reply's `hold_ms` or until the server goes.
 class RawServer {
   public:
-    RawServer(std::string response, int hold_ms) : response_(std::move(response)) {
+    struct Reply {
+        std::string response;
+        int hold_ms = 0;
+    };
+
+    RawServer(std::string response, int hold_ms)
+        : RawServer(std::map<std::string, Reply>{{"", Reply{std::move(response), hold_ms}}}) {}
+    explicit RawServer(std::map<std::string, Reply> routes) : routes_(std::move(routes)) {
         listener_ = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in address{};
         address.sin_family = AF_INET;
@@ -193,43 +203,76 @@ class RawServer {
         socklen_t size = sizeof address;
         getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &size);
         port_ = ntohs(address.sin_port);
-        thread_ = std::thread([this, hold_ms] {
-            int client = accept(listener_, nullptr, nullptr);
-            if (client < 0) {
-                return;
-            }
-            char buffer[4096];
-            std::string request;
-            while (request.find("\r\n\r\n") == std::string::npos) {
-                ssize_t got = recv(client, buffer, sizeof buffer, 0);
-                if (got <= 0) {
-                    break;
+        acceptor_ = std::thread([this] {
+            for (;;) {
+                int client = accept(listener_, nullptr, nullptr);
+                if (client < 0) {
+                    return;  // the listener was shut down
                 }
-                request.append(buffer, static_cast<std::size_t>(got));
+                std::lock_guard<std::mutex> lock(mutex_);
+                connections_.emplace_back([this, client] { answer(client); });
             }
-            (void)!send(client, response_.data(), response_.size(), MSG_NOSIGNAL);
-            for (int waited = 0; waited < hold_ms && !stop_; waited += 10) {
-                usleep(10000);
-            }
-            close(client);
         });
     }
     ~RawServer() {
         stop_ = true;
         shutdown(listener_, SHUT_RDWR);
         close(listener_);
-        thread_.join();
+        acceptor_.join();
+        for (std::thread& connection : connections_) {
+            connection.join();
+        }
     }
     std::string url(const std::string& path) const {
         return "http://127.0.0.1:" + std::to_string(port_) + path;
     }
+    // How many requests for `path` came in.
+    int requests(const std::string& path) const {
+        std::lock_guard<std::mutex> lock(mutex_);
+        auto found = requested_.find(path);
+        return found == requested_.end() ? 0 : found->second;
+    }
 
   private:
-    std::string response_;
+    void answer(int client) {
+        char buffer[4096];
+        std::string request;
+        while (request.find("\r\n\r\n") == std::string::npos) {
+            ssize_t got = recv(client, buffer, sizeof buffer, 0);
+            if (got <= 0) {
+                break;
+            }
+            request.append(buffer, static_cast<std::size_t>(got));
+        }
+        // "GET /path HTTP/1.1"
+        std::size_t begin = request.find(' ') + 1;
+        std::string path = request.substr(begin, request.find(' ', begin) - begin);
+        auto route = routes_.find(path);
+        if (route == routes_.end()) {
+            route = routes_.find("");
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            ++requested_[path];
+        }
+        if (route != routes_.end()) {
+            const Reply& reply = route->second;
+            (void)!send(client, reply.response.data(), reply.response.size(), MSG_NOSIGNAL);
+            for (int waited = 0; waited < reply.hold_ms && !stop_; waited += 10) {
+                usleep(10000);
+            }
+        }
+        close(client);
+    }
+
+    std::map<std::string, Reply> routes_;
     int listener_ = -1;
     int port_ = 0;
     std::atomic<bool> stop_{false};
-    std::thread thread_;
+    std::thread acceptor_;
+    mutable std::mutex mutex_;
+    std::vector<std::thread> connections_;
+    std::map<std::string, int> requested_;
 };
 
 }  // namespace kezo::testing

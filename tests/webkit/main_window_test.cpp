@@ -117,6 +117,32 @@ TEST(MainWindow, LastAddressIsReadBackOnlyForWebPagesAndBuiltInPagesAreNotSaved)
     g_unlink(file.c_str());
 }
 
+TEST(MainWindow, ReadingTheLastAddressRemovesWhatAKilledSaveLeft) {
+    std::string dir = std::string(g_getenv("XDG_DATA_HOME")) + "/com.kezo.a0a8705";
+    g_mkdir_with_parents(dir.c_str(), 0700);
+    std::string file = dir + "/last-url.txt";
+    g_file_set_contents(file.c_str(), "https://example.org/kept", -1, nullptr);
+    for (const char* left : {"last-url.txt.AB12cd", "last-url.txt.Zz9900"}) {
+        g_file_set_contents((dir + "/" + left).c_str(), "https://exa", -1, nullptr);
+    }
+    // Names of that shape that are not the save's own stay.
+    g_file_set_contents((dir + "/last-url.txt.old").c_str(), "mine", -1, nullptr);
+    g_mkdir((dir + "/last-url.txt.Folder").c_str(), 0700);
+
+    EXPECT_EQ(read_last_url(*g_app), std::optional<std::string>("https://example.org/kept"));
+    std::set<std::string> left;
+    GDir* listing = g_dir_open(dir.c_str(), 0, nullptr);
+    while (const char* name = g_dir_read_name(listing)) {
+        left.insert(name);
+    }
+    g_dir_close(listing);
+    EXPECT_EQ(left,
+              (std::set<std::string>{"last-url.txt", "last-url.txt.old", "last-url.txt.Folder"}));
+    g_unlink(file.c_str());
+    g_unlink((dir + "/last-url.txt.old").c_str());
+    g_rmdir((dir + "/last-url.txt.Folder").c_str());
+}
+
 TEST(MainWindow, MinimumSizeComesFromTheConfigurationNotTheClampedSize) {
     vessa::WindowHandle window = extra_window("kezo-min", [](WindowConfig& w) {
         w.min_width = 0;

@@ -9,6 +9,7 @@
 #include <glib.h>
 
 #include "app/download/download_blocking.h"
+#include "app/download/download_body_copy.h"
 #include "app/download/download_body_end.h"
 #include "app/download/download_file_store.h"
 #include "app/download/download_http.h"
@@ -22,7 +23,6 @@ namespace {
 
 constexpr int kMaxRedirects = 10;
 constexpr int kCreateAttempts = 100;
-constexpr gsize kChunkSize = 256 * 1024;
 
 bool is_redirect(guint status) {
     return status == 301 || status == 302 || status == 303 || status == 307 || status == 308;
@@ -206,62 +206,27 @@ class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
             return;
         }
         file_ = std::make_shared<PartialFile>(std::move(file.value()));
-        read_next();
+        copy_body();
     }
 
-    void read_next() {
-        g_input_stream_read_bytes_async(body_.get(), kChunkSize, G_PRIORITY_DEFAULT, nullptr,
-                                        &DownloadJob::on_read, hold());
-    }
-
-    static void on_read(GObject* source, GAsyncResult* result, gpointer data) noexcept {
-        std::shared_ptr<DownloadJob> self = take(data);
-        vessa::guarded("A download", [&] { self->read(source, result); });
-    }
-
-    void read(GObject* source, GAsyncResult* result) {
-        g_autoptr(GError) error = nullptr;
-        g_autoptr(GBytes) bytes =
-            g_input_stream_read_bytes_finish(G_INPUT_STREAM(source), result, &error);
-        if (bytes == nullptr) {
-            clean_up(
-                std::string("Failed to get chunk: error reading response body: ") + error->message,
-                false);
-            return;
-        }
-        if (g_bytes_get_size(bytes) == 0) {
-            on_end();
-            return;
-        }
-        received_ += g_bytes_get_size(bytes);
-        write(g_steal_pointer(&bytes));
-    }
-
-    // Takes over `bytes`.
-    void write(GBytes* bytes) {
-        std::shared_ptr<PartialFile> file = file_;
-        std::shared_ptr<GBytes> chunk(bytes, g_bytes_unref);
+    void copy_body() {
         auto self = shared_from_this();
-        run_blocking<Status>(
-            [file, chunk] {
-                gsize size = 0;
-                const void* data = g_bytes_get_data(chunk.get(), &size);
-                return file->write(data, size);
-            },
-            [self](Status written) {
-                if (!written) {
-                    self->clean_up("Failed to write chunk: " + written.error(), true);
-                    return;
-                }
-                self->read_next();
-            },
-            failure("background task failed"));
+        copy_body_to_file(body_, file_, [self](BodyCopyEnd end) {
+            if (end.write_error) {
+                self->clean_up("Failed to write chunk: " + *end.write_error, true);
+            } else if (end.read_error) {
+                self->clean_up(
+                    "Failed to get chunk: error reading response body: " + *end.read_error, false);
+            } else {
+                self->on_end(end.received);
+            }
+        });
     }
 
     // The client's end of the body is not always the end the server meant.
-    void on_end() {
+    void on_end(guint64 received) {
         if (std::optional<std::string> cut =
-                body_cut_short(message_.get(), body_.get(), received_)) {
+                body_cut_short(message_.get(), body_.get(), received)) {
             clean_up("Failed to get chunk: error reading response body: " + *cut, false);
             return;
         }
@@ -337,7 +302,6 @@ class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
     std::optional<Url> current_;
     std::optional<std::string> referrer_;
     int redirects_ = 0;
-    guint64 received_ = 0;
     vessa::GObjectPtr<SoupMessage> message_;
     vessa::GObjectPtr<GInputStream> body_;
     std::shared_ptr<PartialFile> file_;

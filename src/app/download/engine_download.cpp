@@ -126,7 +126,10 @@ void on_failed(WebKitDownload* download, GError*, gpointer) noexcept {
 
 // The engine reports a body that the server cut short as finished when the
 // connection closed: fewer bytes than the response announced is a failure.
-// An encoded body is counted after decoding, so it cannot be compared.
+// An encoded body is counted after decoding, so it cannot be compared. A
+// chunked body cut between two chunks has no length to compare, and the
+// engine reports it exactly as a whole one (no failure, same headers and
+// byte count): that cut cannot be told here.
 bool received_all(WebKitDownload* download) {
     WebKitURIResponse* response = webkit_download_get_response(download);
     if (response == nullptr) {

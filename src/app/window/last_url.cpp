@@ -122,9 +122,11 @@ std::optional<std::string> read_last_url(vessa::App& app) {
         std::fprintf(stderr, "[Kezo] Could not locate the last URL: %s\n", dir.error().c_str());
         return std::nullopt;
     }
+    std::string path = file_path(dir.value());
+    // What a save that was killed left beside the file.
+    vessa::remove_stale_save_temporaries(path);
     // Only a small regular file is read: a FIFO or a device there must not hang start-up.
-    Result<std::optional<std::string>> text =
-        vessa::read_small_file(file_path(dir.value()), kFileLimit);
+    Result<std::optional<std::string>> text = vessa::read_small_file(path, kFileLimit);
     if (!text) {
         std::fprintf(stderr, "[Kezo] Could not read the last URL: %s\n", text.error().c_str());
         return std::nullopt;

@@ -20,6 +20,7 @@ std::optional<std::string> parse_last_url(const std::string& text);
 
 // Remembers the main window's address in "last-url.txt" (http and https only).
 void save_last_url(vessa::App& app);
+// Reads it back at start-up, after removing what a killed save left beside it.
 std::optional<std::string> read_last_url(vessa::App& app);
 
 // Whether the window's address is saved on close and restored at the next start.
