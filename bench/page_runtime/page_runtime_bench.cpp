@@ -74,7 +74,7 @@ WebKitWebView* make_view(WebKitWebContext* context, bool with_runtime) {
             std::exit(1);
         }
         for (const kezo::InjectionRow& row :
-             kezo::initialization_scripts(config->kezo, &kezo::page_runtime::find)) {
+             kezo::initialization_scripts(config->kezo, &kezo::page_runtime::script_named)) {
             add_script(manager, row.source.c_str(),
                        row.frames == vessa::ScriptFrames::All
                            ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES

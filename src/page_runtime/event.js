@@ -110,6 +110,340 @@
     }
   }
 
+  // ---- page notifications and badge: in place before any page script
+  // runs, so that the page's feature tests find them
+
+  (function installNotifications() {
+    var native = window.__KEZO_NATIVE__;
+    if (
+      !native ||
+      !native.core ||
+      typeof native.core.invoke !== "function" ||
+      typeof EventTarget !== "function" ||
+      typeof Event !== "function"
+    ) {
+      return;
+    }
+
+    var MAX_TRACKED_NOTIFICATIONS = 200;
+    var FOCUS_CLICK_WINDOW_MS = 60000;
+    var MAX_BADGE_COUNT = 99999;
+    var EVENT_TYPES = ["click", "close", "show", "error"];
+
+    var permVal = "granted";
+    var pageManagedBadge = false;
+    var autoBadgeActive = false;
+    var liveNotifications = new Map();
+    var notifSeq = 0;
+    var pendingFocusClick = null;
+    var interactionSeq = 0;
+    // Per notification: its id, event handlers and what was true when raised.
+    var internals = new WeakMap();
+
+    function invoke(command, args) {
+      return native.core.invoke(command, args);
+    }
+
+    // The engine's plain event-target constructor, where it is usable;
+    // otherwise notifications are document fragments underneath, so that
+    // `event.target` is still the notification.
+    var eventTargetUsable = (function () {
+      try {
+        new EventTarget();
+        return true;
+      } catch (error) {
+        return false;
+      }
+    })();
+
+    function dispatch(notification, type) {
+      notification.dispatchEvent(new Event(type));
+    }
+
+    function textOr(value, fallback) {
+      return value === undefined || value === null ? fallback : String(value);
+    }
+
+    function withdraw(id) {
+      Promise.resolve()
+        .then(function () {
+          return invoke("close_notification", { id: id });
+        })
+        .catch(function (error) {
+          console.warn("[Kezo] Failed to withdraw notification:", error);
+        });
+    }
+
+    function sendBadge(command, args) {
+      return Promise.resolve()
+        .then(function () {
+          return invoke(command, args || {});
+        })
+        .then(ignore, ignore);
+    }
+
+    function incrementAutoBadge() {
+      if (pageManagedBadge) {
+        return;
+      }
+      autoBadgeActive = true;
+      sendBadge("increment_dock_badge");
+    }
+
+    function clearAutoBadge() {
+      if (pageManagedBadge || !autoBadgeActive) {
+        return;
+      }
+      autoBadgeActive = false;
+      sendBadge("clear_dock_badge");
+    }
+
+    function closeNotification(notification) {
+      var state = internals.get(notification);
+      if (!state || liveNotifications.get(state.id) !== notification) {
+        return;
+      }
+      liveNotifications.delete(state.id);
+      if (pendingFocusClick && pendingFocusClick.id === state.id) {
+        pendingFocusClick = null;
+      }
+      withdraw(state.id);
+      // In a later task: a close handler that raises a new notification with
+      // the same tag must not run inside the constructor replacing this one.
+      setTimeout(function () {
+        dispatch(notification, "close");
+      }, 0);
+    }
+
+    function fillFields(notification, title, options) {
+      var icon = textOr(options.icon, "");
+      if (icon.charAt(0) === "/") {
+        icon = location.origin + icon;
+      }
+      notification.title = textOr(title, "");
+      notification.body = textOr(options.body, "");
+      notification.tag = textOr(options.tag, "");
+      notification.data = options.data === undefined ? null : options.data;
+      notification.dir = textOr(options.dir, "auto");
+      notification.lang = textOr(options.lang, "");
+      notification.silent = options.silent === undefined ? false : !!options.silent;
+      notification.requireInteraction =
+        options.requireInteraction === undefined ? false : !!options.requireInteraction;
+      notification.timestamp = options.timestamp === undefined ? Date.now() : options.timestamp;
+      notification.icon = icon;
+    }
+
+    function onSent(notification, state, outcome) {
+      if (liveNotifications.get(state.id) !== notification) {
+        // Closed or replaced while the desktop was showing it.
+        withdraw(state.id);
+        return;
+      }
+      var unseen = interactionSeq === state.interactionAtRaise;
+      if (outcome && outcome.suppressed === true) {
+        liveNotifications.delete(state.id);
+        if (unseen && !pageManagedBadge) {
+          autoBadgeActive = true;
+        }
+        return;
+      }
+      if (
+        unseen &&
+        state.seq === notifSeq &&
+        state.background &&
+        !(outcome && outcome.nativeClick === true)
+      ) {
+        pendingFocusClick = { id: state.id, time: state.raisedAt };
+      }
+      dispatch(notification, "show");
+      if (unseen) {
+        incrementAutoBadge();
+      }
+    }
+
+    function raise(notification, title, options) {
+      fillFields(notification, title, options || {});
+      notifSeq += 1;
+      var id = "kezo-" + notifSeq + "-" + Math.random().toString(36).slice(2, 10);
+      var state = {
+        id: id,
+        handlers: {},
+        background: typeof document.hasFocus === "function" ? !document.hasFocus() : true,
+        raisedAt: Date.now(),
+        interactionAtRaise: interactionSeq,
+        seq: notifSeq
+      };
+      internals.set(notification, state);
+
+      if (notification.tag) {
+        liveNotifications.forEach(function (other) {
+          if (other.tag === notification.tag) {
+            closeNotification(other);
+          }
+        });
+      }
+      liveNotifications.set(id, notification);
+      while (liveNotifications.size > MAX_TRACKED_NOTIFICATIONS) {
+        closeNotification(liveNotifications.values().next().value);
+      }
+      // Replies may come in any order: none may act on an older focus click.
+      pendingFocusClick = null;
+
+      var params = {
+        id: id,
+        title: notification.title,
+        body: notification.body,
+        icon: notification.icon,
+        silent: notification.silent
+      };
+      Promise.resolve()
+        .then(function () {
+          return invoke("send_notification", { params: params });
+        })
+        .then(
+          function (outcome) {
+            onSent(notification, state, outcome);
+          },
+          function () {
+            if (liveNotifications.get(id) === notification) {
+              liveNotifications.delete(id);
+              dispatch(notification, "error");
+            }
+          }
+        );
+    }
+
+    function KezoNotification(title, options) {
+      if (!new.target) {
+        throw new TypeError(
+          "Failed to construct 'Notification': Please use the 'new' operator."
+        );
+      }
+      var notification = eventTargetUsable
+        ? Reflect.construct(EventTarget, [], new.target)
+        : Object.setPrototypeOf(document.createDocumentFragment(), new.target.prototype);
+      raise(notification, title, options);
+      return notification;
+    }
+    Object.setPrototypeOf(
+      KezoNotification.prototype,
+      eventTargetUsable ? EventTarget.prototype : DocumentFragment.prototype
+    );
+
+    Object.defineProperty(KezoNotification.prototype, "close", {
+      configurable: true,
+      writable: true,
+      value: function () {
+        closeNotification(this);
+      }
+    });
+    EVENT_TYPES.forEach(function (type) {
+      Object.defineProperty(KezoNotification.prototype, "on" + type, {
+        configurable: true,
+        enumerable: true,
+        get: function () {
+          var state = internals.get(this);
+          return (state && state.handlers[type]) || null;
+        },
+        set: function (handler) {
+          var state = internals.get(this);
+          if (!state) {
+            return;
+          }
+          if (state.handlers[type]) {
+            this.removeEventListener(type, state.handlers[type]);
+            delete state.handlers[type];
+          }
+          if (typeof handler === "function") {
+            state.handlers[type] = handler;
+            this.addEventListener(type, handler);
+          }
+        }
+      });
+    });
+    Object.defineProperty(KezoNotification, "permission", {
+      configurable: true,
+      enumerable: true,
+      get: function () {
+        return permVal;
+      },
+      set: function (value) {
+        permVal = value;
+      }
+    });
+    KezoNotification.requestPermission = function (callback) {
+      if (typeof callback === "function") {
+        callback(permVal);
+      }
+      return Promise.resolve(permVal);
+    };
+
+    function defineOn(target, name, value) {
+      try {
+        Object.defineProperty(target, name, { configurable: true, writable: true, value: value });
+      } catch (error) {
+        // A page that froze it keeps its own.
+      }
+    }
+
+    defineOn(window, "Notification", KezoNotification);
+    defineOn(window, "__kezoNotificationClick", function (id) {
+      var notification = liveNotifications.get(id);
+      if (notification) {
+        dispatch(notification, "click");
+      }
+    });
+
+    // This platform reports no notification clicks: a return to the window
+    // soon after a notification arrived in the background counts as its click.
+    window.addEventListener("focus", function () {
+      interactionSeq += 1;
+      var pending = pendingFocusClick;
+      pendingFocusClick = null;
+      if (!pending || Date.now() - pending.time > FOCUS_CLICK_WINDOW_MS) {
+        return;
+      }
+      var notification = liveNotifications.get(pending.id);
+      if (notification) {
+        dispatch(notification, "click");
+      }
+    });
+    // Once the user is reading the page a later focus is a switch of
+    // application, not a click on a notification.
+    function onInteraction() {
+      interactionSeq += 1;
+      pendingFocusClick = null;
+      clearAutoBadge();
+    }
+    document.addEventListener("click", onInteraction, true);
+    document.addEventListener("keydown", onInteraction, true);
+
+    defineOn(navigator, "setAppBadge", function (count) {
+      if (count === undefined) {
+        pageManagedBadge = true;
+        autoBadgeActive = false;
+        return sendBadge("set_dock_badge_label", { label: "\u2022" });
+      }
+      if (typeof count !== "number" || !isFinite(count)) {
+        return Promise.reject(new TypeError("Badge count must be a finite number."));
+      }
+      var whole = Math.floor(count);
+      if (whole <= 0) {
+        pageManagedBadge = false;
+        autoBadgeActive = false;
+        return sendBadge("clear_dock_badge");
+      }
+      pageManagedBadge = true;
+      autoBadgeActive = false;
+      return sendBadge("set_dock_badge", { count: Math.min(whole, MAX_BADGE_COUNT) });
+    });
+    defineOn(navigator, "clearAppBadge", function () {
+      pageManagedBadge = false;
+      autoBadgeActive = false;
+      return sendBadge("clear_dock_badge");
+    });
+  })();
+
   // ---- everything else starts once the document is parsed
 
   var DOWNLOADABLE_FILE_EXTENSIONS = [].concat(

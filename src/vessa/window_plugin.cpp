@@ -40,6 +40,63 @@ void start_dragging(GtkWindow* window) {
     gtk_window_begin_move_drag(window, 1, x, y, GDK_CURRENT_TIME);
 }
 
+// A fullscreen change waiting for the window manager, reached by the state
+// signal and by the time limit; whichever comes first answers and frees it.
+struct FullscreenWait {
+    WeakRef<GtkWindow> window;
+    bool wanted = false;
+    Responder responder;
+    gulong handler = 0;
+    guint timer = 0;
+};
+
+void finish_fullscreen_wait(FullscreenWait* wait) {
+    if (GObjectPtr<GtkWindow> window = wait->window.get(); window && wait->handler != 0) {
+        g_signal_handler_disconnect(window.get(), wait->handler);
+    }
+    if (wait->timer != 0) {
+        g_source_remove(wait->timer);
+    }
+    wait->responder.resolve(nullptr);
+    delete wait;
+}
+
+gboolean on_fullscreen_state(GtkWidget*, GdkEventWindowState* event, gpointer data) noexcept {
+    auto* wait = static_cast<FullscreenWait*>(data);
+    bool now = (event->new_window_state & GDK_WINDOW_STATE_FULLSCREEN) != 0;
+    if ((event->changed_mask & GDK_WINDOW_STATE_FULLSCREEN) != 0 && now == wait->wanted) {
+        finish_fullscreen_wait(wait);
+    }
+    return FALSE;
+}
+
+gboolean on_fullscreen_time_limit(gpointer data) noexcept {
+    auto* wait = static_cast<FullscreenWait*>(data);
+    wait->timer = 0;
+    finish_fullscreen_wait(wait);
+    return G_SOURCE_REMOVE;
+}
+
+// The window manager acts some time after the request. The answer waits for
+// the state change (at most a second), so a page that asks `is_fullscreen`
+// right after its request sees the new state.
+void set_fullscreen(GtkWindow* window, bool value, Responder& responder) {
+    bool waits = gtk_widget_get_mapped(GTK_WIDGET(window)) && is_fullscreen(window) != value;
+    if (value) {
+        gtk_window_fullscreen(window);
+    } else {
+        gtk_window_unfullscreen(window);
+    }
+    if (!waits || is_fullscreen(window) == value) {
+        responder.resolve(nullptr);
+        return;
+    }
+    auto* wait = new FullscreenWait{WeakRef<GtkWindow>(window), value, std::move(responder)};
+    wait->handler =
+        g_signal_connect(window, "window-state-event", G_CALLBACK(&on_fullscreen_state), wait);
+    wait->timer = g_timeout_add(1000, &on_fullscreen_time_limit, wait);
+}
+
 using WindowCommand = void (*)(GtkWindow*, bool value, Responder& responder);
 
 const std::map<std::string, std::pair<bool, WindowCommand>>& commands() {
@@ -61,16 +118,7 @@ const std::map<std::string, std::pair<bool, WindowCommand>>& commands() {
         {"is_fullscreen",
          {false, [](GtkWindow* window, bool,
                     Responder& responder) { responder.resolve(is_fullscreen(window)); }}},
-        {"set_fullscreen",
-         {true,
-          [](GtkWindow* window, bool value, Responder& responder) {
-              if (value) {
-                  gtk_window_fullscreen(window);
-              } else {
-                  gtk_window_unfullscreen(window);
-              }
-              responder.resolve(nullptr);
-          }}},
+        {"set_fullscreen", {true, &set_fullscreen}},
         {"toggle_maximize",
          {false,
           [](GtkWindow* window, bool, Responder& responder) {

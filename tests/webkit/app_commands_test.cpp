@@ -45,23 +45,8 @@ const std::map<std::string, std::string>& pages() {
 }
 
 // The program's own pages for these tests.
-class PageAssets final : public vessa::AssetProvider {
-  public:
-    std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
-        auto found = pages().find(std::string(path));
-        if (found == pages().end()) {
-            return std::nullopt;
-        }
-        return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
-    }
-    std::vector<vessa::AssetEntry> iterate() const override { return {}; }
-    std::vector<vessa::CspSource> script_sources(std::string_view) const override { return {}; }
-};
-
 vessa::Context page_context() {
-    vessa::Context context = testing::test_context();
-    context.assets = std::make_shared<PageAssets>();
-    return context;
+    return testing::context_with_pages(pages());
 }
 
 // The compiled-in configuration on the local start page; several instances
@@ -256,14 +241,8 @@ TEST(AppCommands, BadgeCommandsShowOnTheLauncherEntry) {
     WebKitWebView* view = main_view();
     FakeDesktop fake;
     start_fake_desktop(fake);
-    std::vector<BadgeUpdate> updates;
-    guint watch = g_dbus_connection_signal_subscribe(
-        fake.connection, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
-        G_DBUS_SIGNAL_FLAGS_NONE, &on_badge, &updates, nullptr);
-    // The subscription reaches the bus before the signals do.
-    g_dbus_connection_call_sync(fake.connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
-                                "org.freedesktop.DBus", "GetId", nullptr, nullptr,
-                                G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    std::optional<BadgeWatch> badges(std::in_place, fake.connection);
+    std::vector<BadgeUpdate>& updates = badges->updates;
 
     const std::vector<std::pair<std::string, std::string>> calls = {
         {"increment_dock_badge", "{}"},
@@ -286,7 +265,38 @@ TEST(AppCommands, BadgeCommandsShowOnTheLauncherEntry) {
         shown.push_back(update.visible ? std::to_string(update.count) : "none");
     }
     EXPECT_EQ(shown, (std::vector<std::string>{"1", "7", "8", "12", "none", "99999", "none"}));
-    g_dbus_connection_signal_unsubscribe(fake.connection, watch);
+    badges.reset();
+    stop_fake_desktop(fake);
+}
+
+TEST(AppCommands, PageNotificationsAndTheBadgeReachTheDesktop) {
+    WebKitWebView* view = main_view();
+    FakeDesktop fake;
+    start_fake_desktop(fake);
+    std::optional<BadgeWatch> badges(std::in_place, fake.connection);
+    std::vector<BadgeUpdate>& updates = badges->updates;
+
+    // The page's own Notification is the runtime's, and shows on the desktop.
+    EXPECT_EQ(
+        page_json(view,
+                  "const n = new Notification('Run over', {body: 'Best 1:02',"
+                  "                                        icon: '/ombel_icon_8bit.png'});"
+                  "await new Promise((resolve) => n.onshow = resolve);"
+                  "return [Notification.permission, n.icon];"),
+        std::optional<std::string>("[\"granted\",\"vessa://localhost/ombel_icon_8bit.png\"]"));
+    wait_for([&] { return fake.notifications.size() == 1; });
+    EXPECT_EQ(fake.notifications[0].title, "Run over");
+    EXPECT_EQ(fake.notifications[0].body, "Best 1:02");
+    EXPECT_EQ(fake.notifications[0].icon, "vessa://localhost/ombel_icon_8bit.png");
+
+    EXPECT_EQ(page_json(view, "return await navigator.setAppBadge(3);"),
+              std::optional<std::string>("undefined"));
+    wait_for([&] { return !updates.empty() && updates.back().count == 3; });
+    EXPECT_EQ(updates.back().app_uri, "application://ombel-hollen.desktop");
+    EXPECT_TRUE(updates.back().visible);
+    page_json(view, "return await navigator.clearAppBadge();");
+    wait_for([&] { return !updates.back().visible; });
+    badges.reset();
     stop_fake_desktop(fake);
 }
 

@@ -312,7 +312,7 @@ class PageBridgeTest : public ::testing::Test {
 inline void add_runtime(WebKitWebView* view) {
     WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
     for (const char* name : {"native_handle", "local_alias"}) {
-        std::optional<std::string_view> script = kezo::page_runtime::find(name);
+        std::optional<std::string_view> script = kezo::page_runtime::script_named(name);
         ASSERT_TRUE(script) << name;
         WebKitUserScript* user_script = webkit_user_script_new(
             std::string(*script).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

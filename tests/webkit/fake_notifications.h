@@ -139,4 +139,27 @@ inline void on_badge(GDBusConnection*, const char*, const char*, const char*, co
     static_cast<std::vector<BadgeUpdate>*>(data)->push_back(update);
 }
 
+// Records the launcher-entry updates that reach the bus while it lives.
+class BadgeWatch {
+  public:
+    explicit BadgeWatch(GDBusConnection* connection) : connection_(connection) {
+        id_ = g_dbus_connection_signal_subscribe(
+            connection, nullptr, "com.canonical.Unity.LauncherEntry", "Update", nullptr, nullptr,
+            G_DBUS_SIGNAL_FLAGS_NONE, &on_badge, &updates, nullptr);
+        // The subscription reaches the bus before the signals do.
+        g_dbus_connection_call_sync(connection, "org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                    "org.freedesktop.DBus", "GetId", nullptr, nullptr,
+                                    G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    }
+    BadgeWatch(const BadgeWatch&) = delete;
+    BadgeWatch& operator=(const BadgeWatch&) = delete;
+    ~BadgeWatch() { g_dbus_connection_signal_unsubscribe(connection_, id_); }
+
+    std::vector<BadgeUpdate> updates;
+
+  private:
+    GDBusConnection* connection_;
+    guint id_ = 0;
+};
+
 }  // namespace

@@ -10,7 +10,7 @@ namespace {
 using FrameLinksTest = PageBridgeTest;
 
 void add_script(WebKitWebView* view, const char* name, WebKitUserContentInjectedFrames frames) {
-    std::optional<std::string_view> source = kezo::page_runtime::find(name);
+    std::optional<std::string_view> source = kezo::page_runtime::script_named(name);
     ASSERT_TRUE(source) << name;
     WebKitUserScript* script =
         webkit_user_script_new(std::string(*source).c_str(), frames,

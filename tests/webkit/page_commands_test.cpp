@@ -64,7 +64,7 @@ class PageCommandsTest : public PageBridgeTest {
         view_ = make_view("kezo", nullptr, {}, [this](vessa::Invocation& call) {
             return kezo::invoke_handler(call, shared_host_);
         });
-        std::optional<std::string_view> handle = kezo::page_runtime::find("native_handle");
+        std::optional<std::string_view> handle = kezo::page_runtime::script_named("native_handle");
         ASSERT_TRUE(handle);
         WebKitUserScript* script = webkit_user_script_new(
             std::string(*handle).c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 
 #include <gtk/gtk.h>
 #include <webkit2/webkit2.h>
+
+#include <nlohmann/json.hpp>
 
 #include "context/built_in.h"
 #include "context/generate_context.h"
@@ -97,11 +100,16 @@ inline std::optional<std::string> page_json(WebKitWebView* view, const std::stri
     struct Answer {
         bool done = false;
         std::optional<std::string> json;
-    } answer;
+    };
+    // Shared with the callback, which may still come after a timed-out wait.
+    auto shared = std::make_shared<Answer>();
+    Answer& answer = *shared;
     webkit_web_view_call_async_javascript_function(
         view, body.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* out = static_cast<Answer*>(data);
+            std::unique_ptr<std::shared_ptr<Answer>> held(
+                static_cast<std::shared_ptr<Answer>*>(data));
+            Answer* out = held->get();
             GError* error = nullptr;
             JSCValue* value = webkit_web_view_call_async_javascript_function_finish(
                 WEBKIT_WEB_VIEW(source), result, &error);
@@ -116,7 +124,7 @@ inline std::optional<std::string> page_json(WebKitWebView* view, const std::stri
             }
             out->done = true;
         },
-        &answer);
+        new std::shared_ptr<Answer>(shared));
     wait_until([&] { return answer.done; });
     return answer.json;
 }
@@ -159,6 +167,32 @@ inline vessa::Context test_context() {
     return generate_context(context::built_in_assets());
 }
 
+// The program's own pages under vessa://localhost replaced by a test's
+// pages, path ("/index.html") to text.
+class PageAssets final : public vessa::AssetProvider {
+  public:
+    explicit PageAssets(std::map<std::string, std::string> pages) : pages_(std::move(pages)) {}
+    std::optional<std::vector<std::uint8_t>> get(std::string_view path) const override {
+        auto found = pages_.find(std::string(path));
+        if (found == pages_.end()) {
+            return std::nullopt;
+        }
+        return std::vector<std::uint8_t>(found->second.begin(), found->second.end());
+    }
+    std::vector<vessa::AssetEntry> iterate() const override { return {}; }
+    std::vector<vessa::CspSource> script_sources(std::string_view) const override { return {}; }
+
+  private:
+    std::map<std::string, std::string> pages_;
+};
+
+// The program's context serving only `pages`.
+inline vessa::Context context_with_pages(std::map<std::string, std::string> pages) {
+    vessa::Context context = test_context();
+    context.assets = std::make_shared<PageAssets>(std::move(pages));
+    return context;
+}
+
 inline RunHooks test_hooks(std::function<void(vessa::App&)> on_ready = {}) {
     RunHooks hooks;
     hooks.web_context_setups.push_back(&register_test_scheme);
@@ -169,11 +203,12 @@ inline RunHooks test_hooks(std::function<void(vessa::App&)> on_ready = {}) {
 // Builds the application as the program does and starts it (plug-ins and
 // setup hook) without entering its event loop; tests then drive the loop.
 inline vessa::App& start_in_process(StartupConfig config,
-                                    std::shared_ptr<vessa::Clock> clock = nullptr) {
+                                    std::shared_ptr<vessa::Clock> clock = nullptr,
+                                    std::optional<vessa::Context> context = std::nullopt) {
     RunHooks hooks = test_hooks();
     hooks.clock = std::move(clock);
-    Result<BuiltApplication> built =
-        build_application(std::move(config), test_context(), std::move(hooks));
+    Result<BuiltApplication> built = build_application(
+        std::move(config), context ? std::move(*context) : test_context(), std::move(hooks));
     if (!built) {
         std::fprintf(stderr, "[Kezo] %s\n", built.error().c_str());
         std::abort();
@@ -270,6 +305,12 @@ inline std::map<std::string, std::string> fresh_user_dirs() {
 inline void say(const std::string& line) {
     std::printf("%s\n", line.c_str());
     std::fflush(stdout);
+}
+
+// page_json's answer as JSON; the text "the script failed" when it threw.
+inline nlohmann::json page_value(WebKitWebView* view, const std::string& body) {
+    std::optional<std::string> answer = page_json(view, body);
+    return answer ? nlohmann::json::parse(*answer) : nlohmann::json("the script failed");
 }
 
 // A registered application with no windows whose web contexts serve the

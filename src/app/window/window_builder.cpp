@@ -254,7 +254,7 @@ Result<vessa::WindowHandle> build_webview_window(vessa::App& app, const KezoConf
         return on_new_window(new_window, url, std::move(features));
     });
 
-    for (InjectionRow& row : initialization_scripts(kezo_config, &page_runtime::find)) {
+    for (InjectionRow& row : initialization_scripts(kezo_config, &page_runtime::script_named)) {
         builder.initialization_script(std::move(row.source), row.frames);
     }
 

@@ -37,6 +37,13 @@ async function clickHref(fixture, href, attributes = "") {
   await settle();
 }
 
+// The notifications raised through the page's Notification, as [title, body].
+function raised(calls) {
+  return calls
+    .filter((c) => c.command === "send_notification")
+    .map((c) => [c.args.params.title, c.args.params.body]);
+}
+
 function names(calls) {
   return calls.filter((c) => c.command === "download_file").map((c) => c.args.params.filename);
 }
@@ -103,10 +110,9 @@ test("a refused download_file goes to the engine; another failure is reported", 
       assert.deepEqual(fixture.consoleLines.error, [], error);
     } else {
       assert.deepEqual(engine, [], error);
-      assert.deepEqual(fixture.consoleLines.error, [
-        `[Kezo] Failed to download file: r.pdf ${error}`,
-        "[Kezo] Download failed: r.pdf",
-      ]);
+      // Reported through the runtime's own notifications, granted from the start.
+      assert.deepEqual(fixture.consoleLines.error, [`[Kezo] Failed to download file: r.pdf ${error}`]);
+      assert.deepEqual(raised(fixture.calls), [["Download Error", "Download failed: r.pdf"]]);
     }
     assert.equal(names(fixture.calls).length, 1, "the engine's anchor is not routed again");
     assert.equal(fixture.window.document.querySelectorAll("a").length, 1, "the hidden anchor is removed");
@@ -114,25 +120,25 @@ test("a refused download_file goes to the engine; another failure is reported", 
 });
 
 test("a download failure is a notification when notifications are granted, in the page's language", async () => {
-  for (const [language, title, body] of [
-    ["en-US", "Download Error", "Download failed: r.pdf"],
-    ["zh-CN", "下载错误", "下载失败: r.pdf"],
+  for (const [language, permission, title, body] of [
+    ["en-US", "granted", "Download Error", "Download failed: r.pdf"],
+    ["zh-CN", "granted", "下载错误", "下载失败: r.pdf"],
+    ["en-US", "denied", null, "Download failed: r.pdf"],
   ]) {
-    const raised = [];
     const fixture = await downloadsPage({
       answer: (command) => (command === "download_file" ? Promise.reject("disk full") : null),
       before: (window) => {
         Object.defineProperty(window.navigator, "language", { value: language });
-        window.Notification = class {
-          static permission = "granted";
-          constructor(title, options) {
-            raised.push([title, options.body]);
-          }
-        };
       },
     });
+    fixture.window.Notification.permission = permission;
     await clickHref(fixture, "https://x.org/r.pdf");
-    assert.deepEqual(raised, [[title, body]]);
+    if (title) {
+      assert.deepEqual(raised(fixture.calls), [[title, body]]);
+    } else {
+      assert.deepEqual(raised(fixture.calls), []);
+      assert.ok(fixture.consoleLines.error.includes("[Kezo] " + body));
+    }
     assert.equal(fixture.calls[0].args.params.language, language);
   }
 });
