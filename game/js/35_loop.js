@@ -10,6 +10,7 @@ function frame(n) {
   last = n;
   try {
     padPoll();
+    followWindowSize();
     if (!PAUSED) stepAll(dt);
     auroraSnd(dt);
     musElSync();

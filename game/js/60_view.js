@@ -12,10 +12,13 @@ let ctx = null;
 let cur = null;
 let OC = null;
 let OXC = null;
+// The window size the view was last made for.
+let SIZED_FOR = "";
 
 function resize() {
   const iw = window.innerWidth;
   const ih = window.innerHeight;
+  SIZED_FOR = iw + "x" + ih;
   const root = document.documentElement.style;
   const z = Math.max(0.5, Math.min(1, iw / 900, ih / 720));
   const ug = Math.max(0.3, Math.min(z, (ih * 0.94) / 860));
@@ -52,6 +55,12 @@ function resize() {
       scaleCtx(OXC[i]);
     });
   }
+}
+
+// A window shown after the page loaded can take its size without a resize
+// event reaching the page: each frame checks.
+function followWindowSize() {
+  if (window.innerWidth + "x" + window.innerHeight !== SIZED_FOR) resize();
 }
 
 function scaleCtx(x) {

@@ -21,14 +21,14 @@ test('game page in Chromium', async (t) => {
   await t.test('a frame delayed by 2 s advances the simulation by 0.05 s', async () => {
     const p = await open();
     await p.evaluate(() => { window.__dts = []; window.update = (dt) => window.__dts.push(dt); });
-    await p.waitForTimeout(200);
+    await p.waitForFunction(() => window.__dts.length >= 2);
     const mark = await p.evaluate(() => {
       const n = window.__dts.length;
       const until = performance.now() + 2000;
       while (performance.now() < until) { /* the page is busy */ }
       return n;
     });
-    await p.waitForTimeout(200);
+    await p.waitForFunction((n) => window.__dts.length >= n + 3, mark);
     const dts = await p.evaluate(() => window.__dts);
     // The browser may still deliver one frame stamped before the stall.
     const around = dts.slice(mark, mark + 3);
@@ -37,6 +37,15 @@ test('game page in Chromium', async (t) => {
     assert.ok(around.reduce((a, b) => a + b, 0) <= 0.15 + 1e-9, 'the 2 s stall moved the game by ' + around);
     assert.ok(dts.every((d) => d >= 0 && d <= 0.05));
     assert.deepEqual(p.errors || [], []);
+    await p.context().close();
+  });
+
+  await t.test('the view takes the window size even when no resize event comes', async () => {
+    const p = await open();
+    // A window shown after its page loaded can change size unannounced.
+    await p.evaluate(() => window.removeEventListener('resize', resize));
+    await p.setViewportSize({ width: 800, height: 600 });
+    await p.waitForFunction(() => innerWidth === 800 && FWD === Math.ceil(800 / PIX) && H === Math.ceil(600 / PIX));
     await p.context().close();
   });
 
@@ -50,37 +59,42 @@ test('game page in Chromium', async (t) => {
       window.draw = () => window.__n.draw++;
       pauseGame();
     });
-    await p.waitForTimeout(300);
-    const n = await p.evaluate(() => window.__n);
-    assert.equal(n.update, 0);
-    assert.ok(n.draw > 2, 'drew ' + n.draw + ' frames');
+    // Frames that were drawn are frames in which the game could have moved.
+    await p.waitForFunction(() => window.__n.draw > 2);
+    assert.equal(await p.evaluate(() => window.__n.update), 0);
     assert.equal(await p.isVisible('#stp'), true);
     assert.equal(await p.isVisible('#bRR'), true);
     await p.click('#bRG');
-    await p.waitForTimeout(100);
-    assert.ok((await p.evaluate(() => window.__n.update)) > 0);
+    await p.waitForFunction(() => window.__n.update > 0);
     await p.context().close();
   });
 
   await t.test('after quit no frame runs and the thank-you screen follows after 250 ms', async () => {
-    const p = await open();
+    // The page's clock is Playwright's, paused once the page runs.
+    const p = await page();
+    await p.clock.install();
+    await p.goto(server.url + '/game.html');
+    await p.waitForFunction(() => typeof frame === 'function');
+    await p.clock.pauseAt((await p.evaluate(() => Date.now())) + 1000);
     await p.evaluate(() => {
       window.__draws = 0;
       window.draw = () => window.__draws++;
     });
+    await p.clock.runFor(100);
+    assert.ok((await p.evaluate(() => window.__draws)) > 0, 'the loop draws before the quit');
     await p.click('#bQt2');
     assert.equal(await p.textContent('#bQt2'), 'Return to Desktop?');
-    const clicked = await p.evaluate(() => {
+    const draws = await p.evaluate(() => {
       document.getElementById('bQt2').click();
-      return { at: performance.now(), draws: window.__draws };
+      return window.__draws;
     });
-    const shown = await p.evaluate(() => new Promise((resolve) => {
-      const poll = () => (document.getElementById('bye') ? resolve(performance.now()) : setTimeout(poll, 5));
-      poll();
-    }));
-    assert.ok(shown - clicked.at >= 245 && shown - clicked.at < 1500, 'after ' + (shown - clicked.at) + ' ms');
-    await p.waitForTimeout(200);
-    assert.equal(await p.evaluate(() => window.__draws), clicked.draws);
+    await p.clock.runFor(249);
+    assert.equal(await p.evaluate(() => !!document.getElementById('bye')), false);
+    await p.clock.runFor(1);
+    assert.equal(await p.evaluate(() => !!document.getElementById('bye')), true);
+    // Every frame that was due in that time would have run inside runFor.
+    await p.clock.runFor(200);
+    assert.equal(await p.evaluate(() => window.__draws), draws);
     assert.equal(await p.textContent('#bye div'), 'Thanks for playing Ombel Hollen!');
     await Promise.all([p.waitForEvent('load'), p.click('text=Play again')]);
     assert.equal(await p.isVisible('#ov'), true);

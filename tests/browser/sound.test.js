@@ -205,11 +205,11 @@ test('sound in Chromium', async (t) => {
     });
     assert.equal(await p.evaluate(() => AC.state), 'running');
     await p.evaluate(() => { s.inv = 10; });
-    await p.waitForFunction(() => mTheme === 'chase' && window.__loud() > 0.01, null, { timeout: 20000 });
+    await p.waitForFunction(() => mTheme === 'chase' && window.__loud() > 0.01, null, { timeout: 120000 });
     await p.evaluate(() => { s.inv = 0; });
     await p.waitForFunction(() => mTheme === 'calm' && TR.calm.on);
     await p.evaluate(() => { s.av = { y: s.y - 1e5, t: 0 }; });
-    await p.waitForFunction(() => mTheme === 'av' && avTrackPos() !== null && window.__loud() > 0.001, null, { timeout: 20000 });
+    await p.waitForFunction(() => mTheme === 'av' && avTrackPos() !== null && window.__loud() > 0.001, null, { timeout: 120000 });
     assert.equal(await p.evaluate(() => TR.calm.on), false);
     assert.deepEqual(p.errors || [], []);
   });

@@ -68,8 +68,8 @@ test('splash page in Chromium', async (t) => {
     const bands = [];
     for (let i = 0; i < 2; i++) {
       const p = await page();
+      // The page draws its first frame while its script runs, before load.
       await p.goto(server.url + '/index.html');
-      await p.waitForTimeout(300);
       bands.push(await ridgeBand(p));
       await p.context().close();
     }
@@ -78,56 +78,88 @@ test('splash page in Chromium', async (t) => {
     for (const c of bands[0].colours) assert.ok(RIDGE_COLOURS.includes(c), 'only ridge colours in the band: ' + c);
   });
 
-  await t.test('exactly one hand-over to game.html, about 6 s after load', async () => {
+  // The page's timers run on Playwright's clock, paused before the page
+  // loads, and its fade animations are moved through their own interface:
+  // nothing here waits for time to pass.
+  async function stillSplash(t, setup) {
     const p = await page();
-    const navs = [];
-    p.on('framenavigated', (f) => { if (f === p.mainFrame()) navs.push(f.url()); });
-    // Other pages of this server may hand over too: count only this one's.
-    const start = server.url + '/index.html?handover';
-    await p.goto(start);
-    await p.waitForTimeout(8500);
-    const reqs = server.requests.filter((r) => r.path === '/index.html' || r.referer === start);
-    const t0 = reqs.filter((r) => r.path === '/index.html').pop().at;
-    const game = reqs.filter((r) => r.path === '/game.html');
-    assert.equal(game.length, 1, JSON.stringify(reqs.map((r) => [r.path, r.at - t0])));
-    const after = (game[0].at - t0) / 1000;
-    assert.ok(after > 5.2 && after < 7.5, 'navigated after ' + after + ' s');
-    assert.deepEqual(navs.map((u) => new URL(u).pathname), ['/index.html', '/game.html']);
+    await p.clock.install({ time: 0 });
+    await p.clock.pauseAt(1000);
+    // Every hand-over is recorded and kept from leaving, so the page stays
+    // to be asked whether another follows.
+    await p.addInitScript(() => {
+      window.__handovers = [];
+      navigation.addEventListener('navigate', (e) => {
+        window.__handovers.push(e.destination.url);
+        e.preventDefault();
+      });
+    });
+    if (setup) await setup(p);
+    await p.goto(server.url + '/index.html?' + t.name.replace(/\W+/g, '-'), { waitUntil: 'commit' });
+    return p;
+  }
+
+  const started = (p) => p.evaluate(() => document.getElementById('scene').style.animationPlayState === 'running');
+  const handovers = (p) => p.evaluate(() => window.__handovers.map((u) => new URL(u).pathname));
+  // Started by the loaded font: only then is the clock moved.
+  const startedByTheFont = (p) => p.waitForFunction(
+    () => document.getElementById('scene').style.animationPlayState === 'running', null, { polling: 50 });
+
+  await t.test('the fade-out ends 5.5 s after the start and hands over exactly once', async (t) => {
+    // The fades run on the real clock: they are held where they start, as
+    // soon as the page starts them.
+    const p = await stillSplash(t, (p) => p.addInitScript(() => {
+      new MutationObserver((changes) => {
+        for (const { target } of changes) {
+          if (target.id === 'scene' && target.style.animationPlayState === 'running') {
+            for (const a of target.getAnimations()) a.pause();
+          }
+        }
+      }).observe(document, { subtree: true, attributes: true, attributeFilter: ['style'] });
+    }));
+    await startedByTheFont(p);
+    const fades = await p.evaluate(() => document.getElementById('scene').getAnimations()
+      .map((a) => [a.animationName, a.effect.getTiming().delay, a.effect.getTiming().duration]));
+    assert.deepEqual(fades, [['fadeIn', 0, 1500], ['fadeOut', 4000, 1500]]);
+    assert.deepEqual(await handovers(p), []);
+    await p.evaluate(() => new Promise((resolve) => {
+      const scene = document.getElementById('scene');
+      scene.addEventListener('animationend', (e) => { if (e.animationName === 'fadeOut') resolve(); });
+      for (const a of scene.getAnimations()) a.finish();
+    }));
+    assert.deepEqual(await handovers(p), ['/game.html']);
+    // The fallback timer comes too, and hands over nothing more.
+    await p.clock.runFor(6000);
+    assert.deepEqual(await handovers(p), ['/game.html']);
     assert.deepEqual(p.errors || [], []);
     await p.context().close();
   });
 
-  await t.test('without animations the timer still hands over at 6 s', async () => {
-    const p = await page();
-    await p.addInitScript(() => {
+  await t.test('without animations the timer hands over 6 s after the start', async (t) => {
+    const p = await stillSplash(t, (p) => p.addInitScript(() => {
       document.addEventListener('DOMContentLoaded', () => {
         const st = document.createElement('style');
         st.textContent = '.scene { animation: none !important; opacity: 1; }';
         document.head.appendChild(st);
       });
-    });
-    const start = server.url + '/index.html?still';
-    await p.goto(start);
-    const t0 = server.requests.filter((r) => r.path === '/index.html').pop().at;
-    await p.waitForURL('**/game.html', { timeout: 9000 });
-    const after = (server.requests.find((r) => r.referer === start && r.path === '/game.html').at - t0) / 1000;
-    assert.ok(after > 5.8 && after < 7.5, 'navigated after ' + after + ' s');
+    }));
+    await startedByTheFont(p);
+    await p.clock.runFor(5999);
+    assert.deepEqual(await handovers(p), []);
+    await p.clock.runFor(1);
+    assert.deepEqual(await handovers(p), ['/game.html']);
     await p.context().close();
   });
 
-  await t.test('with the font request held back the animation starts at 1.5 s', async () => {
-    const p = await page();
-    await p.route('**/PressStart2P-Regular.ttf', () => {});
-    await p.goto(server.url + '/index.html', { waitUntil: 'commit' });
-    const started = await p.evaluate(() => new Promise((resolve) => {
-      const scene = document.getElementById('scene');
-      const poll = () => {
-        if (getComputedStyle(scene).animationPlayState === 'running') resolve(performance.now());
-        else requestAnimationFrame(poll);
-      };
-      poll();
-    }));
-    assert.ok(started > 1400 && started < 2500, 'started at ' + started + ' ms');
+  await t.test('with the font request held back the animation starts at 1.5 s', async (t) => {
+    const p = await stillSplash(t, (p) => p.route('**/PressStart2P-Regular.ttf', () => {}));
+    // The page's script has run: it set the scene paused.
+    await p.waitForFunction(() => document.getElementById('scene').style.animationPlayState === 'paused',
+      null, { polling: 50 });
+    await p.clock.runFor(1499);
+    assert.equal(await started(p), false);
+    await p.clock.runFor(1);
+    assert.equal(await started(p), true);
     await p.context().close();
   });
 });

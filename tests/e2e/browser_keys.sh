@@ -29,7 +29,7 @@ xdotool windowactivate --sync "$window" key --clearmodifiers F11
 wait_for_size 1200x728 || fail "window is $size after F11 again, expected 1200x728"
 
 xdotool windowactivate --sync "$window" key --clearmodifiers ctrl+q
-wait_for_exit "$pid" || fail "still running 10 s after Ctrl+Q"
+wait_for_exit "$pid" || fail "still running 120 s after Ctrl+Q"
 pid=
 [ "$status" -eq 0 ] || fail "exit status $status after Ctrl+Q"
 echo "F11 filled the screen, F11 again gave 1200x728, Ctrl+Q ended with status 0"

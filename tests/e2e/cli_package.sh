@@ -84,7 +84,8 @@ grep -qx "Exec=kezo-packaged-pages" "$entry" && grep -qx "Name=packaged-pages" "
 
 "$unpacked/usr/bin/kezo-packaged-pages" 2>"$scratch/program.log" &
 pid=$!
-window=$(timeout 30 xdotool search --sync --all --pid "$pid" --name '^Packaged Pages$' 2>/dev/null | head -n 1)
+# The limits of the waits below only guard against a hang.
+window=$(timeout 150 xdotool search --sync --all --pid "$pid" --name '^Packaged Pages$' 2>/dev/null | head -n 1)
 [ -n "$window" ] || fail "no window titled \"Packaged Pages\""
 # Once the page has drawn: its colour in the middle, the injected square in
 # the corner.
@@ -92,7 +93,7 @@ pixel() {
   convert "$artifacts/packaged-pages.png" -gravity "$1" -crop 1x1+"$2"+"$2" -format '%[hex:p{0,0}]' info: | cut -c1-6
 }
 colour="" corner=""
-for _ in $(seq 100); do
+for _ in $(seq 1200); do
   if import -window "$window" "$artifacts/packaged-pages.png" 2>/dev/null; then
     colour=$(pixel center 0)
     corner=$(pixel southwest 20)

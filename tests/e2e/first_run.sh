@@ -37,13 +37,14 @@ window_id() {
 start_program() {
   "$program" 2>>"$home/log" &
   pid=$!
-  for _ in $(seq 100); do
+  # The limit only guards against a hang.
+  for _ in $(seq 1200); do
     win=$(window_id)
     [ -n "$win" ] && xwininfo -id "$win" 2>/dev/null | grep -q 'IsViewable' && return 0
     kill -0 "$pid" 2>/dev/null || fail "the program ended before its window showed"
     sleep 0.1
   done
-  fail "no window titled \"Ombel Hollen\" within 10 s"
+  fail "no window titled \"Ombel Hollen\" within 120 s"
 }
 
 stop_program() {
@@ -124,6 +125,13 @@ welcome_shown() {
   has_at_least welcome '#d4d4d4' 5000 && has_at_least welcome '#2e3436' 300  # the default look's boxes, their text
 }
 
+welcome_gone() {
+  local d
+  d=$(pixels_differing welcome named)
+  echo "named: $d pixels differ from the welcome dialog"
+  [ "$d" -gt 5000 ]
+}
+
 same_as_named() {
   local d
   d=$(middle_differing named restarted)
@@ -133,21 +141,18 @@ same_as_named() {
 
 # First start: the splash's title card, then the game's welcome.
 start_program
-shot_until splash splash_shown 8
-sleep 6
-shot_until welcome welcome_shown 20
+shot_until splash splash_shown 60
+shot_until welcome welcome_shown 120
 
 xdotool windowfocus --sync "$(window_id)" 2>/dev/null
 xdotool type --delay 60 "Ada"
 xdotool key Return
-sleep 1.5
-shot named
+shot_until named welcome_gone 60
 stop_program
 
 # Second start: straight to the start screen of the same profile.
 start_program
-sleep 6
-shot_until restarted same_as_named 20
+shot_until restarted same_as_named 120
 before=$(pixels_differing welcome restarted)
 [ "$before" -gt 5000 ] || fail "the second start still looks like the welcome dialog ($before pixels differ)"
 stop_program

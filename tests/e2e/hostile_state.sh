@@ -27,8 +27,9 @@ start() {
   (cd "$scratch/work" && exec "$program") 2>"$log" &
   pid=$!
   local window=
-  # Polls for the window; a start-up that hangs never shows one.
-  for _ in $(seq 200); do
+  # Polls for the window; a start-up that hangs never shows one. The limit
+  # only guards against a hang.
+  for _ in $(seq 1200); do
     window=$(xdotool search --onlyvisible --pid "$pid" --name '^Ombel Hollen$' 2>/dev/null | head -1)
     [ -n "$window" ] && break
     kill -0 "$pid" 2>/dev/null || break
@@ -54,7 +55,7 @@ start() {
   fi
   # Work the program does in the background is waited for before it is ended.
   if [ -n "${until_done:-}" ]; then
-    for _ in $(seq 100); do
+    for _ in $(seq 1200); do
       eval "$until_done" && break
       sleep 0.1
     done

@@ -10,10 +10,14 @@ trap 'rm -f "$log"' EXIT
 "$program" 2>"$log" &
 pid=$!
 # Its own window (other tests share the display) exists once the setup hook
-# has run inside the event loop, after the quit signals are taken over.
-timeout 30 xdotool search --sync --all --pid "$pid" --name '^Ombel Hollen$' >/dev/null 2>&1
-if ! kill -0 "$pid" 2>/dev/null; then
-  wait "$pid"; echo "the program ended early with status $?"; cat "$log"; exit 1
+# has run inside the event loop, after the quit signals are taken over: only
+# then is SIGTERM a request to end. The deadline only guards against a hang.
+if ! timeout 150 xdotool search --sync --all --pid "$pid" --name '^Ombel Hollen$' >/dev/null 2>&1; then
+  if ! kill -0 "$pid" 2>/dev/null; then
+    wait "$pid"; echo "the program ended early with status $?"; cat "$log"; exit 1
+  fi
+  kill -KILL "$pid"
+  echo "no window of its own within 150 s"; cat "$log"; exit 1
 fi
 kill -TERM "$pid"
 wait "$pid"; status=$?

@@ -21,14 +21,14 @@ wait_for_size 1200x728
 [ "$size" = "1200x728" ] || fail "window is $size, expected 1200x728 on a 1366x768 screen"
 [ -n "$shot" ] && import -window root "$shot"
 
-timeout 10 "$program" 2>>"$log"; second=$?
+timeout 120 "$program" 2>>"$log"; second=$?
 [ "$second" -eq 0 ] || fail "second launch ended with status $second"
 count=$(xdotool search --onlyvisible --name '^Ombel Hollen$' | wc -l)
 [ "$count" -eq 1 ] || fail "$count windows after a second launch"
 
 # Closing the window as the user does: the window manager's close key.
 xdotool windowactivate --sync "$window" key --clearmodifiers alt+F4
-wait_for_exit "$pid" || fail "still running 10 s after its window was closed"
+wait_for_exit "$pid" || fail "still running 120 s after its window was closed"
 pid=
 [ "$status" -eq 0 ] || fail "exit status $status after closing the window"
 echo "window appeared at 1200x728, one window after a second launch, closed with status 0"

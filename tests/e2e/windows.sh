@@ -15,7 +15,7 @@ wm_running() {
 start_window_manager() {
   openbox >/dev/null 2>&1 &
   wm_pid=$!
-  for _ in $(seq 200); do wm_running && return 0; sleep 0.05; done
+  for _ in $(seq 1200); do wm_running && return 0; sleep 0.05; done
   echo "no window manager came up"
   return 1
 }
@@ -25,26 +25,28 @@ stop_window_manager() {
   wm_pid=
 }
 
+# The limits of the waits below only guard against a hang.
+
 # Sets `window` to the program's visible window; fails when the process ends
-# first or none appears within 10 s.
+# first or none appears within 120 s.
 wait_for_window() {
   local pid=$1
   window=
-  for _ in $(seq 100); do
+  for _ in $(seq 1200); do
     window=$(xdotool search --onlyvisible --name '^Ombel Hollen$' 2>/dev/null | head -1)
     [ -n "$window" ] && return 0
     kill -0 "$pid" 2>/dev/null || { echo "the program ended before its window appeared"; return 1; }
     sleep 0.1
   done
-  echo "no visible window titled Ombel Hollen within 10 s"
+  echo "no visible window titled Ombel Hollen within 120 s"
   return 1
 }
 
 # Sets `size` to the window's size once it is the wanted one (the window
-# manager may still be placing it), or to the last size seen after 10 s.
+# manager may still be placing it), or to the last size seen after 120 s.
 wait_for_size() {
   local want=$1
-  for _ in $(seq 100); do
+  for _ in $(seq 1200); do
     size=$(xdotool getwindowgeometry "$window" | sed -n 's/ *Geometry: //p')
     [ "$size" = "$want" ] && return 0
     sleep 0.1
@@ -52,11 +54,11 @@ wait_for_size() {
   return 1
 }
 
-# Waits up to 10 s for the process to end; sets `status` to its exit status,
+# Waits up to 120 s for the process to end; sets `status` to its exit status,
 # or fails when it is still running.
 wait_for_exit() {
   local pid=$1
-  for _ in $(seq 100); do
+  for _ in $(seq 1200); do
     kill -0 "$pid" 2>/dev/null || break
     sleep 0.1
   done

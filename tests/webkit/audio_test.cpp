@@ -6,9 +6,10 @@
 #include <string>
 
 #include <gtest/gtest.h>
-#include <libsoup/soup.h>
 #include <nlohmann/json.hpp>
 
+#include "download_support.h"
+#include "game_page.h"
 #include "support.h"
 
 namespace kezo {
@@ -20,22 +21,8 @@ using testing::wait_until;
 
 vessa::App* g_app = nullptr;
 
-// The main window's web view once the game page has run its script.
 WebKitWebView* game_view() {
-    std::optional<vessa::WindowHandle> window = g_app->window("kezo");
-    EXPECT_TRUE(window);
-    if (!window) {
-        return nullptr;
-    }
-    auto view = window->webview();
-    bool ready = wait_until(
-        [&] {
-            return view && !webkit_web_view_is_loading(view.get()) &&
-                   page_json(view.get(), "return typeof startMusic;") == "\"function\"";
-        },
-        20000);
-    EXPECT_TRUE(ready) << "the game page did not load";
-    return ready ? view.get() : nullptr;
+    return testing::game_view(*g_app, "startMusic");
 }
 
 json page_value(WebKitWebView* view, const std::string& body) {
@@ -43,47 +30,13 @@ json page_value(WebKitWebView* view, const std::string& body) {
     return text ? json::parse(*text) : json();
 }
 
-// A page on 127.0.0.1, served by a SoupServer of the test.
-class LocalServer {
-  public:
-    LocalServer() : server_(soup_server_new(nullptr, nullptr)) {
-        soup_server_add_handler(server_, "/", &LocalServer::serve, nullptr, nullptr);
-        GError* error = nullptr;
-        soup_server_listen_local(server_, 0, SOUP_SERVER_LISTEN_IPV4_ONLY, &error);
-        if (error != nullptr) {
-            ADD_FAILURE() << "local server: " << error->message;
-            g_error_free(error);
-            return;
-        }
-        GSList* uris = soup_server_get_uris(server_);
-        port_ = g_uri_get_port(static_cast<GUri*>(uris->data));
-        g_slist_free_full(uris, reinterpret_cast<GDestroyNotify>(g_uri_unref));
-    }
-    ~LocalServer() {
-        soup_server_disconnect(server_);
-        g_object_unref(server_);
-    }
-    LocalServer(const LocalServer&) = delete;
-    LocalServer& operator=(const LocalServer&) = delete;
-
-    std::string url() const { return "http://127.0.0.1:" + std::to_string(port_) + "/"; }
-
-  private:
-    static void serve(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer) {
-        static const char page[] =
-            "<!DOCTYPE html><title>elsewhere</title><script>"
-            "const c = new AudioContext(); window.__states = [c.state];"
-            "Promise.race([c.resume(), new Promise((r) => setTimeout(r, 1000))])"
-            ".then(() => window.__states.push(c.state));"
-            "</script>";
-        soup_server_message_set_status(message, 200, nullptr);
-        soup_server_message_set_response(message, "text/html", SOUP_MEMORY_STATIC, page,
-                                         sizeof page - 1);
-    }
-
-    SoupServer* server_;
-    int port_ = 0;
-};
+// A page from elsewhere that asks for audio on its own, without a gesture.
+const char kElsewhere[] =
+    "<!DOCTYPE html><title>elsewhere</title><script>"
+    "const c = new AudioContext(); window.__states = [c.state];"
+    "Promise.race([c.resume(), new Promise((r) => setTimeout(r, 1000))])"
+    ".then(() => window.__states.push(c.state));"
+    "</script>";
 
 TEST(Audio, GamePageStartsMusicWithoutAGestureAndPlaysTheCalmTrack) {
     WebKitWebView* view = game_view();
@@ -94,7 +47,7 @@ TEST(Audio, GamePageStartsMusicWithoutAGestureAndPlaysTheCalmTrack) {
     page_value(view, R"(
         setTimeout(() => { initAudio(); startMusic(); }, 1500);
         return true;)");
-    ASSERT_TRUE(wait_until([&] { return page_json(view, "return mOn;") == "true"; }, 20000));
+    ASSERT_TRUE(wait_until([&] { return page_json(view, "return mOn;") == "true"; }));
     bool decoded = wait_until(
         [&] {
             return page_json(
@@ -127,13 +80,11 @@ TEST(Audio, GamePageStartsMusicWithoutAGestureAndPlaysTheCalmTrack) {
         };
         return true;)");
     double level = 0;
-    bool heard = wait_until(
-        [&] {
-            json v = page_value(view, "return [AC.state, window.__level()];");
-            level = v[1].is_number() ? v[1].get<double>() : 0;
-            return v[0] == "running" && level > 1e-3;
-        },
-        30000);
+    bool heard = wait_until([&] {
+        json v = page_value(view, "return [AC.state, window.__level()];");
+        level = v[1].is_number() ? v[1].get<double>() : 0;
+        return v[0] == "running" && level > 1e-3;
+    });
     EXPECT_TRUE(heard) << "the music bus stayed at " << level << "; "
                        << page_value(view, "return [AC.state, AC.currentTime];").dump();
 }
@@ -141,17 +92,18 @@ TEST(Audio, GamePageStartsMusicWithoutAGestureAndPlaysTheCalmTrack) {
 TEST(Audio, APageFromElsewhereInTheSameViewKeepsItsContextSuspended) {
     WebKitWebView* view = game_view();
     ASSERT_NE(view, nullptr);
-    LocalServer server;
-    webkit_web_view_load_uri(view, server.url().c_str());
-    ASSERT_TRUE(wait_until(
-        [&] {
-            return !webkit_web_view_is_loading(view) &&
-                   page_json(view, "return document.title;") == "\"elsewhere\"";
-        },
-        20000));
+    testing::TestServer server;
+    server.on("/", [](SoupServerMessage* message, const std::string&) {
+        testing::TestServer::reply(message, 200, kElsewhere, "text/html");
+    });
+    webkit_web_view_load_uri(view, server.url("/").c_str());
+    ASSERT_TRUE(wait_until([&] {
+        return !webkit_web_view_is_loading(view) &&
+               page_json(view, "return document.title;") == "\"elsewhere\"";
+    }));
     // The page asks to resume on its own, without a gesture.
-    ASSERT_TRUE(wait_until([&] { return page_json(view, "return window.__states.length;") == "2"; },
-                           20000));
+    ASSERT_TRUE(
+        wait_until([&] { return page_json(view, "return window.__states.length;") == "2"; }));
     json state = page_value(view, "return window.__states;");
     EXPECT_EQ(state, json::array({"suspended", "suspended"})) << state.dump();
 
@@ -163,12 +115,10 @@ TEST(Audio, APageFromElsewhereInTheSameViewKeepsItsContextSuspended) {
         setTimeout(() => initAudio(), 1500);
         return true;)");
     std::string home;
-    wait_until(
-        [&] {
-            home = page_json(back, "return AC ? AC.state : null;").value_or("");
-            return home == "\"running\"";
-        },
-        20000);
+    wait_until([&] {
+        home = page_json(back, "return AC ? AC.state : null;").value_or("");
+        return home == "\"running\"";
+    });
     EXPECT_EQ(home, "\"running\"");
 }
 
@@ -178,7 +128,6 @@ TEST(Audio, APageFromElsewhereInTheSameViewKeepsItsContextSuspended) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
-    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config(
-        [](kezo::KezoConfig& c) { c.windows[0].url = "vessa://localhost/game.html"; }));
+    kezo::g_app = &kezo::testing::start_on_game_page();
     return RUN_ALL_TESTS();
 }

@@ -40,8 +40,9 @@ class BackgroundChild {
     BackgroundChild(const BackgroundChild&) = delete;
     BackgroundChild& operator=(const BackgroundChild&) = delete;
 
-    // Reads the child's output until `line` came or the time is up.
-    bool wait_for_line(const std::string& line, int timeout_ms) {
+    // Reads the child's output until `line` came; the deadline only guards
+    // against a hang.
+    bool wait_for_line(const std::string& line, int timeout_ms = kHangGuardMs) {
         auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
         while (out_.find(line + "\n") == std::string::npos) {
             if (std::chrono::steady_clock::now() >= deadline || !read_some()) {
@@ -54,9 +55,16 @@ class BackgroundChild {
         std::string text = line + "\n";
         (void)!write(in_fd_, text.data(), text.size());
     }
+    // Asks the child to end as the desktop does, then waits for it.
+    int terminate() {
+        if (pid_ > 0) {
+            kill(pid_, SIGTERM);
+        }
+        return wait_exit();
+    }
     // Reads everything up to the child's end and gives its exit status.
     int wait_exit() {
-        wait_for_line("\x01never", 20000);
+        wait_for_line("\x01never");
         int status = 0;
         waitpid(pid_, &status, 0);
         pid_ = 0;

@@ -3,7 +3,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <optional>
 #include <sstream>
+#include <vector>
 
 #include <gio/gio.h>
 #include <glib/gstdio.h>
@@ -21,6 +23,17 @@ namespace {
 using testing::wait_until;
 
 vessa::App* g_app = nullptr;
+
+// A call to the bus itself: once it is answered, the bus has passed on
+// everything `connection` sent before it.
+void bus_round_trip(GDBusConnection* connection) {
+    GVariant* reply = g_dbus_connection_call_sync(
+        connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+        "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+    if (reply != nullptr) {
+        g_variant_unref(reply);
+    }
+}
 
 GDBusConnection* new_bus_connection() {
     gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
@@ -66,14 +79,16 @@ class FakePortal {
     std::uint32_t value = 0;
     bool has_read_one = true;
 
-    // Emits SettingChanged from this connection or from `sender`.
+    // Emits SettingChanged from this connection or from `sender`; the bus
+    // has passed it on when this returns, so signals keep the order of the
+    // calls whoever sends them.
     static void emit(GDBusConnection* sender, const char* key, std::uint32_t value) {
         g_dbus_connection_emit_signal(
             sender, nullptr, "/org/freedesktop/portal/desktop", "org.freedesktop.portal.Settings",
             "SettingChanged",
             g_variant_new("(ssv)", "org.freedesktop.appearance", key, g_variant_new_uint32(value)),
             nullptr);
-        g_dbus_connection_flush_sync(sender, nullptr, nullptr);
+        bus_round_trip(sender);
     }
     void emit(const char* key, std::uint32_t value) { emit(connection_, key, value); }
 
@@ -128,6 +143,28 @@ bool prefers_dark_setting() {
     return dark != FALSE;
 }
 
+// The themes the application applies, in order, while it lives: each one
+// sets GTK's dark preference.
+class AppliedThemes {
+  public:
+    AppliedThemes()
+        : handler_(g_signal_connect(gtk_settings_get_default(),
+                                    "notify::gtk-application-prefer-dark-theme",
+                                    G_CALLBACK(&AppliedThemes::on_notify), this)) {}
+    ~AppliedThemes() { g_signal_handler_disconnect(gtk_settings_get_default(), handler_); }
+    AppliedThemes(const AppliedThemes&) = delete;
+    AppliedThemes& operator=(const AppliedThemes&) = delete;
+
+    std::vector<std::optional<vessa::Theme>> themes;
+
+  private:
+    static void on_notify(GObject*, GParamSpec*, gpointer data) noexcept {
+        static_cast<AppliedThemes*>(data)->themes.push_back(g_app->theme());
+    }
+
+    gulong handler_;
+};
+
 std::string read_file(const std::string& path) {
     std::ifstream in(path);
     std::stringstream text;
@@ -162,9 +199,9 @@ TEST(ColorScheme, OlderPortalIsReadThroughReadAndItsChangesFollowed) {
     portal.has_read_one = false;
     portal.value = 1;
     start_color_scheme_listener(*g_app);
-    EXPECT_TRUE(wait_until(page_is_dark, 5000)) << "dark (1) from Read did not reach the page";
+    EXPECT_TRUE(wait_until(page_is_dark)) << "dark (1) from Read did not reach the page";
     portal.emit("color-scheme", 0);
-    EXPECT_TRUE(wait_until([] { return !page_is_dark(); }, 5000)) << "0 did not restore";
+    EXPECT_TRUE(wait_until([] { return !page_is_dark(); })) << "0 did not restore";
     EXPECT_FALSE(prefers_dark_setting());
 }
 
@@ -172,21 +209,28 @@ TEST(ColorScheme, OnlyThePortalItselfChangesTheScheme) {
     FakePortal portal;
     portal.value = 1;
     start_color_scheme_listener(*g_app);
-    ASSERT_TRUE(wait_until(page_is_dark, 5000)) << "dark (1) from ReadOne did not reach the page";
+    ASSERT_TRUE(wait_until(page_is_dark)) << "dark (1) from ReadOne did not reach the page";
 
+    AppliedThemes applied;
     GDBusConnection* stranger = new_bus_connection();
     FakePortal::emit(stranger, "color-scheme", 0);
     portal.emit("accent-color", 0);
-    testing::pump_for(500);
-    EXPECT_TRUE(page_is_dark()) << "a stranger or another key changed the scheme";
     g_object_unref(stranger);
-
-    portal.emit("color-scheme", 0);
-    EXPECT_TRUE(wait_until([] { return !page_is_dark(); }, 5000));
+    // The portal's own light (2) comes after them: once it is applied,
+    // whatever they changed would have been applied before it.
     portal.emit("color-scheme", 2);
-    testing::pump_for(200);
-    EXPECT_FALSE(page_is_dark());
-    EXPECT_EQ(g_app->theme(), std::optional(vessa::Theme::Light));
+    ASSERT_TRUE(wait_until([] { return g_app->theme() == std::optional(vessa::Theme::Light); }));
+    for (const std::optional<vessa::Theme>& theme : applied.themes) {
+        EXPECT_EQ(theme, std::optional(vessa::Theme::Light))
+            << "a stranger or another key changed the scheme";
+    }
+    EXPECT_TRUE(wait_until([] { return !page_is_dark(); }));
+
+    portal.emit("color-scheme", 1);
+    EXPECT_TRUE(wait_until(page_is_dark));
+    portal.emit("color-scheme", 0);
+    EXPECT_TRUE(wait_until([] { return !page_is_dark(); }));
+    EXPECT_EQ(g_app->theme(), std::nullopt);
 }
 
 void count_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,

@@ -54,6 +54,10 @@ class EngineDownloadTest : public ::testing::Test {
             this);
     }
     ~EngineDownloadTest() override {
+        // A download the test no longer waits for (a refused one ends after
+        // its toast) still reports to this fixture: it must end before it goes.
+        EXPECT_TRUE(testing::run_until([this] { return finished == started; }))
+            << started << " downloads started, " << finished << " finished";
         gtk_widget_destroy(window);
         g_object_unref(context);
     }

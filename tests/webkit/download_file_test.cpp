@@ -266,14 +266,15 @@ TEST_F(DownloadFileTest, AChunkedBodyWithItsLastChunkIsComplete) {
 }
 
 TEST_F(DownloadFileTest, ATransferWithoutProgressFails) {
+    // Held open until the test ends: only the client's own time-out can end it.
     RawServer raw("HTTP/1.1 200 OK\r\nContent-Length: 100000\r\n\r\n" + std::string(1000, 'x'),
-                  5000);
+                  600000);
     DownloadFileParams params{raw.url("/stall"), "stall.bin", std::nullopt, std::nullopt,
                               std::nullopt};
     std::optional<Status> outcome;
     download_file_with_client(make_download_client(1), window, app, params,
                               [&outcome](Status status) { outcome = status; });
-    ASSERT_TRUE(testing::run_until([&] { return outcome.has_value(); }, 4));
+    ASSERT_TRUE(testing::run_until([&] { return outcome.has_value(); }));
     ASSERT_FALSE(*outcome);
     EXPECT_EQ(outcome->error().rfind("Failed to get chunk: ", 0), 0u) << outcome->error();
     EXPECT_TRUE(folder.entries().empty());

@@ -28,8 +28,9 @@
 
 namespace kezo::testing {
 
-// Spins the default main context until `done` holds or `seconds` pass.
-inline bool run_until(const std::function<bool()>& done, double seconds = 20) {
+// Spins the default main context until `done` holds; `seconds` only guards
+// against a hang.
+inline bool run_until(const std::function<bool()>& done, double seconds = 60) {
     gint64 end = g_get_monotonic_time() + static_cast<gint64>(seconds * G_USEC_PER_SEC);
     while (!done()) {
         if (g_get_monotonic_time() > end) {

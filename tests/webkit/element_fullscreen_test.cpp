@@ -60,14 +60,12 @@ class ElementFullscreen : public ::testing::Test {
         ASSERT_TRUE(handle);
         window_ = handle->gtk_window();
         view_ = handle->webview();
-        ASSERT_TRUE(wait_until(
-            [&] {
-                return handle->is_visible().value_or(false) &&
-                       page_value(view_.get(),
-                                  "return document.fullscreenEnabled && "
-                                  "!!document.getElementById('kezo-fullscreen-style');") == true;
-            },
-            20000));
+        ASSERT_TRUE(wait_until([&] {
+            return handle->is_visible().value_or(false) &&
+                   page_value(view_.get(),
+                              "return document.fullscreenEnabled && "
+                              "!!document.getElementById('kezo-fullscreen-style');") == true;
+        }));
         gtk_window_present(window_.get());
         gtk_widget_grab_focus(GTK_WIDGET(view_.get()));
         // Settled where the window manager put it.

@@ -50,7 +50,7 @@ class FakeFileManager {
                 static_cast<FakeFileManager*>(self)->owned = true;
             },
             nullptr, this, nullptr);
-        EXPECT_TRUE(run_until([this] { return owned; }, 10));
+        EXPECT_TRUE(run_until([this] { return owned; }));
     }
     ~FakeFileManager() {
         g_bus_unown_name(name_);

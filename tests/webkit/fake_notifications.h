@@ -71,7 +71,7 @@ void on_acquired(GDBusConnection*, const char*, gpointer data) {
 }
 
 void wait_for(const std::function<bool()>& done) {
-    gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
     while (!done() && g_get_monotonic_time() < deadline) {
         g_main_context_iteration(nullptr, TRUE);
     }

@@ -54,7 +54,7 @@ TEST(FindInPage, CtrlFAndTypingHighlightEveryMatchAndEscapeClearsThem) {
     std::optional<vessa::WindowHandle> window = g_app->window("kezo");
     ASSERT_TRUE(window);
     WebKitWebView* view = window->webview().get();
-    ASSERT_TRUE(wait_until([&] { return window->is_visible().value_or(false); }, 20000));
+    ASSERT_TRUE(wait_until([&] { return window->is_visible().value_or(false); }));
     ASSERT_TRUE(page_says(view, "document.readyState", "\"complete\""));
     gtk_window_present(GTK_WINDOW(window->gtk_window().get()));
     gtk_widget_grab_focus(GTK_WIDGET(view));

@@ -34,7 +34,7 @@ TEST_F(FrameLinksTest, AFramesExternalLinkOpensOutside) {
     add_script(view, "event", WEBKIT_USER_CONTENT_INJECT_TOP_FRAME);
 
     load(view, "vessa://localhost/framed.html#" + remote_base_ + "/frame-link.html");
-    gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
     while (opened.empty() && g_get_monotonic_time() < deadline) {
         g_main_context_iteration(nullptr, TRUE);
     }

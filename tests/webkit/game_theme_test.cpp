@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game_page.h"
 #include "support.h"
 
 namespace kezo {
@@ -26,17 +27,15 @@ TEST(GameTheme, NoStoredThemeGivesTheShellTheLightWindowTheme) {
     std::optional<vessa::WindowHandle> window = g_app->window("kezo");
     ASSERT_TRUE(window);
     auto view = window->webview();
-    bool ready = wait_until(
-        [&] {
-            return view && !webkit_web_view_is_loading(view.get()) &&
-                   page_json(view.get(), "return typeof setTheme;") == "\"function\"";
-        },
-        20000);
+    bool ready = wait_until([&] {
+        return view && !webkit_web_view_is_loading(view.get()) &&
+               page_json(view.get(), "return typeof setTheme;") == "\"function\"";
+    });
     ASSERT_TRUE(ready) << "the game page did not load";
     EXPECT_EQ(page_json(view.get(), "return localStorage.getItem('dozizoza-theme');"), "null");
     EXPECT_EQ(page_json(view.get(), "return [...document.body.classList].sort().join(' ');"),
               "\"gnomeg light modern w10\"");
-    EXPECT_TRUE(wait_until([] { return !prefers_dark(); }, 10000))
+    EXPECT_TRUE(wait_until([] { return !prefers_dark(); }))
         << "the shell kept the dark window theme";
 }
 
@@ -48,7 +47,6 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleTest(&argc, argv);
     // Start dark, so only the page's request can make it light.
     g_object_set(gtk_settings_get_default(), "gtk-application-prefer-dark-theme", TRUE, nullptr);
-    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config(
-        [](kezo::KezoConfig& c) { c.windows[0].url = "vessa://localhost/game.html"; }));
+    kezo::g_app = &kezo::testing::start_on_game_page();
     return RUN_ALL_TESTS();
 }

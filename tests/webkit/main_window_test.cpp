@@ -65,7 +65,7 @@ TEST(MainWindow, IsHiddenUntilTheStartPageHasLoadedThenShown) {
     // Set up in main(): no event has been handled yet, so nothing loaded.
     vessa::WindowHandle window = main_window();
     EXPECT_EQ(window.is_visible(), std::optional(false));
-    ASSERT_TRUE(wait_until([&] { return window.is_visible().value_or(false); }, 10000));
+    ASSERT_TRUE(wait_until([&] { return window.is_visible().value_or(false); }));
     EXPECT_EQ(window.url(), std::optional<std::string>("kezotest://localhost/index.html"));
 }
 
@@ -215,7 +215,8 @@ TEST(MainWindow, ExternalAddressOpensNothingWhileNewWindowIsOff) {
     std::optional<std::string> opened = page_json(
         window.webview().get(), "return window.open('https://example.invalid/page') === null;");
     EXPECT_EQ(opened, std::optional<std::string>("true"));
-    testing::pump_for(300);
+    // The engine asks for a new window inside window.open, so any window
+    // it made exists by the time the script has answered.
     for (const vessa::WindowHandle& each : g_app->windows().all()) {
         EXPECT_TRUE(before.count(each.label())) << "new window " << each.label();
     }
@@ -273,7 +274,7 @@ TEST(MainWindow, SecondLaunchInMultiWindowModeOpensTheNextNumberedWindow) {
     on_second_instance(context, *g_app, {}, "/");
     std::optional<vessa::WindowHandle> window = g_app->window(label);
     ASSERT_TRUE(window);
-    EXPECT_TRUE(wait_until([&] { return window->is_visible().value_or(false); }, 4000));
+    EXPECT_TRUE(wait_until([&] { return window->is_visible().value_or(false); }));
     window->close();
 }
 
@@ -286,12 +287,12 @@ TEST(MainWindow, CloseWithHideOnCloseHidesAndLaterLoadsDoNotShowIt) {
     on_window_event(context, *g_app, window, close);
     EXPECT_TRUE(close.close_prevented());
     EXPECT_TRUE(context.main_window_shown->load());
-    EXPECT_TRUE(wait_until([&] { return !window.is_visible().value_or(true); }, 3000));
+    EXPECT_TRUE(wait_until([&] { return !window.is_visible().value_or(true); }));
 
     PageLoadContext loads{context.main_window_shown, false, false};
     on_page_load(loads, *g_app, window,
                  {vessa::PageLoadEvent::Kind::Finished, "kezotest://localhost/other.html"});
-    testing::pump_for(100);
+    testing::round_trip();
     EXPECT_EQ(window.is_visible(), std::optional(false));
     EXPECT_TRUE(window.alive());
 

@@ -15,6 +15,7 @@
 #include <gtest/gtest.h>
 #include <libsoup/soup.h>
 
+#include "game_page.h"
 #include "input_events.h"
 #include "support.h"
 #include "vessa/timers.h"
@@ -59,15 +60,13 @@ std::vector<std::string>& opened() {
 
 WebKitWebView* loaded_view(vessa::App& app) {
     WebKitWebView* view = nullptr;
-    wait_until(
-        [&] {
-            auto handle = main_of(app).webview();
-            view = handle.get();
-            return view != nullptr && main_of(app).is_visible().value_or(false) &&
-                   !webkit_web_view_is_loading(view) &&
-                   page_json(view, "return document.readyState;") == "\"complete\"";
-        },
-        20000);
+    wait_until([&] {
+        auto handle = main_of(app).webview();
+        view = handle.get();
+        return view != nullptr && main_of(app).is_visible().value_or(false) &&
+               !webkit_web_view_is_loading(view) &&
+               page_json(view, "return document.readyState;") == "\"complete\"";
+    });
     return view;
 }
 
@@ -98,7 +97,7 @@ std::string zoom_of(WebKitWebView* view) {
 
 bool zoom_is(WebKitWebView* view, double level) {
     return wait_until(
-        [&] { return std::fabs(webkit_web_view_get_zoom_level(view) - level) < 0.001; }, 5000);
+        [&] { return std::fabs(webkit_web_view_get_zoom_level(view) - level) < 0.001; });
 }
 
 bool fullscreen(vessa::App& app) {
@@ -173,9 +172,9 @@ void clicks(vessa::App& app) {
 
     std::string downloads = env_or("KEZO_TEST_DOWNLOADS");
     click(view, "pdf");
-    wait_until([&] { return read_file(downloads + "/guide.pdf") == "%PDF-1.4 guide"; }, 15000);
+    wait_until([&] { return read_file(downloads + "/guide.pdf") == "%PDF-1.4 guide"; });
     click(view, "blob");
-    wait_until([&] { return read_file(downloads + "/photo.png") == "PNGDATA"; }, 15000);
+    wait_until([&] { return read_file(downloads + "/photo.png") == "PNGDATA"; });
     say("opened_after=" + joined(opened()));
     app.exit(0);
 }
@@ -221,8 +220,8 @@ void keys(vessa::App& app) {
     for (guint key : {GDK_KEY_equal, GDK_KEY_equal, GDK_KEY_minus, GDK_KEY_0}) {
         double before = webkit_web_view_get_zoom_level(view);
         press(view, key, GDK_CONTROL_MASK);
-        wait_until([&] { return std::fabs(webkit_web_view_get_zoom_level(view) - before) > 0.001; },
-                   5000);
+        wait_until(
+            [&] { return std::fabs(webkit_web_view_get_zoom_level(view) - before) > 0.001; });
         levels += (levels.empty() ? "" : " ") + zoom_of(view);
     }
     say("zoom_steps=" + levels);
@@ -234,7 +233,7 @@ void keys(vessa::App& app) {
         (wait_until([&] { return !fullscreen(app); }) ? "1" : "0"));
 
     press(view, GDK_KEY_l, GDK_CONTROL_MASK);
-    wait_until([&] { return clipboard_text() == base() + "/links.html"; }, 5000);
+    wait_until([&] { return clipboard_text() == base() + "/links.html"; });
     say("clipboard=" + clipboard_text());
 
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "pasted words", -1);
@@ -242,7 +241,7 @@ void keys(vessa::App& app) {
               "const f = document.getElementById('field'); f.value = ''; f.focus(); return 1;");
     press(view, GDK_KEY_v, GDK_CONTROL_MASK);
     std::string field = "return document.getElementById('field').value;";
-    wait_until([&] { return page_json(view, field) != "\"\""; }, 5000);
+    wait_until([&] { return page_json(view, field) != "\"\""; });
     // A fallback paste on release would land after these round trips.
     page_json(view, "await new Promise((r) => setTimeout(r, 0)); return 1;");
     page_json(view, "await new Promise((r) => setTimeout(r, 0)); return 1;");
@@ -266,7 +265,7 @@ void disabled_shortcuts(vessa::App& app) {
               "return 1;");
     gtk_clipboard_set_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD), "before", -1);
     press(view, GDK_KEY_c, GDK_CONTROL_MASK);
-    wait_until([] { return clipboard_text() == "field text"; }, 5000);
+    wait_until([] { return clipboard_text() == "field text"; });
     say("clipboard=" + clipboard_text());
     // Whatever the two keys did would have reached the window by now.
     say("zoom=" + zoom_of(view));
@@ -289,7 +288,7 @@ void zoom_twice(vessa::App& app) {
 void zoom_at_start(vessa::App& app) {
     WebKitWebView* view = loaded_view(app);
     std::string want = env_or("KEZO_TEST_ZOOM");
-    wait_until([&] { return zoom_of(view) == want; }, 5000);
+    wait_until([&] { return zoom_of(view) == want; });
     say("zoom=" + zoom_of(view));
     app.exit(0);
 }
@@ -314,7 +313,7 @@ void close_key(vessa::App& app) {
     WebKitWebView* view = loaded_view(app);
     focus(app, view);
     press(view, GDK_KEY_w, GDK_CONTROL_MASK);
-    bool hidden = wait_until([&] { return !main_of(app).is_visible().value_or(true); }, 5000);
+    bool hidden = wait_until([&] { return !main_of(app).is_visible().value_or(true); });
     say(std::string("hidden=") + (hidden ? "1" : "0"));
     say(std::string("window_kept=") + (app.window("kezo") ? "1" : "0"));
     app.exit(0);
@@ -345,7 +344,7 @@ void game(vessa::App& app) {
         press(view, key);
         sent += 1;
         std::string count = std::to_string(sent);
-        wait_until([&] { return page_json(view, "return __keys.length;") == count; }, 10000);
+        wait_until([&] { return page_json(view, "return __keys.length;") == count; });
     }
     say("keys=" + page_json(view, "return __keys.join(',');").value_or(""));
     app.exit(0);

@@ -46,16 +46,14 @@ WebKitWebView* loaded_view() {
         return nullptr;
     }
     WebKitWebView* view = window->webview().get();
-    EXPECT_TRUE(wait_until(
-        [&] {
-            // Loaded, and the fullscreen polyfill (which retries until the
-            // head exists) has started.
-            return window->is_visible().value_or(false) &&
-                   page_value(view,
-                              "return document.readyState === 'complete' &&"
-                              " Object.hasOwn(document, 'fullscreenEnabled');") == true;
-        },
-        20000));
+    EXPECT_TRUE(wait_until([&] {
+        // Loaded, and the fullscreen polyfill (which retries until the
+        // head exists) has started.
+        return window->is_visible().value_or(false) &&
+               page_value(view,
+                          "return document.readyState === 'complete' &&"
+                          " Object.hasOwn(document, 'fullscreenEnabled');") == true;
+    }));
     return view;
 }
 

@@ -10,12 +10,20 @@
 
 #include "app/recovery/recovery_handlers.h"
 #include "app/window/window_builder.h"
+#include "manual_clock.h"
 #include "support.h"
 
 namespace {
 
 using kezo::testing::page_json;
 using kezo::testing::wait_until;
+using namespace std::chrono_literals;
+
+// The crash window's clock, for the whole program: the crash limit is too.
+std::shared_ptr<kezo::testing::ManualClock> crash_clock() {
+    static auto clock = std::make_shared<kezo::testing::ManualClock>();
+    return clock;
+}
 
 // A port on 127.0.0.1 that was just free and is closed again.
 int closed_port() {
@@ -43,11 +51,15 @@ class RecoveryTest : public ::testing::Test {
         kezo::configure_webkit_view(view_, hooks_);
         g_signal_connect(view_, "load-changed",
                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+                             auto* self = static_cast<RecoveryTest*>(data);
+                             if (event == WEBKIT_LOAD_STARTED) {
+                                 ++self->started_;
+                             }
                              if (event == WEBKIT_LOAD_FINISHED) {
-                                 ++*static_cast<int*>(data);
+                                 ++self->finished_;
                              }
                          }),
-                         &finished_);
+                         this);
         window_ = gtk_offscreen_window_new();
         gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
         gtk_widget_show_all(window_);
@@ -84,10 +96,11 @@ class RecoveryTest : public ::testing::Test {
 
     // The records of an application of its own for each test.
     kezo::WebviewHookState hooks_{std::make_shared<kezo::CrashLimit>(),
-                                  std::make_shared<kezo::MediaDecisions>()};
+                                  std::make_shared<kezo::MediaDecisions>(), crash_clock()};
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GtkWidget* window_ = nullptr;
+    int started_ = 0;
     int finished_ = 0;
     std::optional<std::string> saved_lc_all_;
 };
@@ -123,37 +136,52 @@ TEST_F(RecoveryTest, ChineseLocaleGivesTheChineseTexts) {
 
 TEST_F(RecoveryTest, AStoppedLoadKeepsThePageAsItWas) {
     load_and_wait(std::string(kezo::testing::kTestBase) + "index.html");
+    std::size_t waiting = kezo::testing::hanging_requests().size();
     webkit_web_view_load_uri(view_, (std::string(kezo::testing::kTestBase) + "hang.html").c_str());
-    kezo::testing::pump_for(300);
+    ASSERT_TRUE(wait_until([&] { return kezo::testing::hanging_requests().size() > waiting; }));
+    int started = started_;
+    int finished = finished_;
     webkit_web_view_stop_loading(view_);
-    kezo::testing::pump_for(500);
+    // The stopped load ends with its failure; an error page would be a load
+    // of its own, begun in the failure handler, so the engine reports its
+    // start before it answers the script asked after the end.
+    ASSERT_TRUE(wait_until([&] { return finished_ > finished; }));
     EXPECT_EQ(text_of("title"), "\"Index\"");
+    EXPECT_EQ(started_, started) << "a load began after the stop";
     EXPECT_EQ(text_of(".host"), "null");
 }
 
-TEST_F(RecoveryTest, CrashesReloadTwiceThenTheErrorPageStopsTheLoop) {
+TEST_F(RecoveryTest, CrashesReloadTwiceAMinuteThenTheErrorPageStopsTheLoop) {
     std::string index = std::string(kezo::testing::kTestBase) + "index.html";
     load_and_wait(index);
-    for (int crash = 1; crash <= 2; ++crash) {
+    auto crash = [&] {
         int before = finished_;
         webkit_web_view_terminate_web_process(view_);
-        ASSERT_TRUE(wait_until([&] { return finished_ > before; }))
-            << "reload after crash " << crash;
-        EXPECT_EQ(text_of("#p"), "\"index\"") << "crash " << crash;
+        return wait_until([&] { return finished_ > before; });
+    };
+    for (int n = 1; n <= 2; ++n) {
+        ASSERT_TRUE(crash()) << "reload after crash " << n;
+        EXPECT_EQ(text_of("#p"), "\"index\"") << "crash " << n;
+        crash_clock()->advance(20s);
     }
-    int before = finished_;
-    webkit_web_view_terminate_web_process(view_);
-    ASSERT_TRUE(wait_until([&] { return finished_ > before; }));
+    ASSERT_TRUE(crash());
     EXPECT_EQ(text_of("h1"), "\"Can't open this page\"");
     EXPECT_EQ(text_of(".host"), "\"localhost\"");
     EXPECT_EQ(page_uri(), index);
 
-    // Still inside the minute: another crash shows the page again, no reload loop.
-    before = finished_;
-    webkit_web_view_terminate_web_process(view_);
-    ASSERT_TRUE(wait_until([&] { return finished_ > before; }));
+    // Just inside the first crash's minute: the page again, no reload.
+    crash_clock()->advance(19999ms);
+    ASSERT_TRUE(crash());
     EXPECT_EQ(text_of("h1"), "\"Can't open this page\"");
     EXPECT_EQ(text_of("#p"), "null");
+
+    // A minute after the first crash one reload is free again.
+    load_and_wait(index);
+    crash_clock()->advance(1ms);
+    ASSERT_TRUE(crash());
+    EXPECT_EQ(text_of("#p"), "\"index\"");
+    ASSERT_TRUE(crash());
+    EXPECT_EQ(text_of("h1"), "\"Can't open this page\"");
 }
 
 // A web view of its own web process, with the hooks over `hooks`.

@@ -23,6 +23,7 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::BackgroundChild;
+using testing::round_trip;
 using testing::say;
 using testing::wait_until;
 
@@ -46,13 +47,6 @@ bool settled_on(vessa::App& app, const char* url) {
     auto view = main_of(app).webview();
     return view && !webkit_web_view_is_loading(view.get()) &&
            g_strcmp0(webkit_web_view_get_uri(view.get()), url) == 0;
-}
-
-// One more turn of the main loop: what was queued before it has run.
-void round_trip() {
-    bool done = false;
-    vessa::run_on_main([&done] { done = true; });
-    wait_until([&] { return done; });
 }
 
 // Runs `body` inside the running event loop, once the setup hook is done.
@@ -147,21 +141,28 @@ void round_trip() {
     }
     if (name == "state_read") {
         run_scenario(testing::test_config(), [](vessa::App& app) {
-            wait_until([&] { return loaded(app); });
-            wait_until([] { return false; }, 300);
+            wait_until([&] { return loaded(app); }, 120000);
+            // The window manager places the window after it is mapped: wait
+            // for the saved place, and report whatever came if it never does.
+            GtkWindow* window = main_of(app).gtk_window().get();
             int w = 0, h = 0, x = 0, y = 0;
-            gtk_window_get_size(main_of(app).gtk_window().get(), &w, &h);
-            gtk_window_get_position(main_of(app).gtk_window().get(), &x, &y);
+            wait_until([&] {
+                gtk_window_get_size(window, &w, &h);
+                gtk_window_get_position(window, &x, &y);
+                return w == 900 && h == 600 && x == 120 && y == 90;
+            });
             say("size=" + std::to_string(w) + "x" + std::to_string(h));
             say("position=" + std::to_string(x) + "," + std::to_string(y));
             app.exit(0);
         });
     }
     if (name == "stay" || name == "stay_multi") {
+        // Runs until the test ends it with SIGTERM, so a later launch always
+        // meets it.
         run_scenario(testing::test_config(
                          [name](KezoConfig& c) { c.multi_instance = name == "stay_multi"; }),
                      [name](vessa::App& app) {
-                         wait_until([&] { return loaded(app); });
+                         wait_until([&] { return loaded(app); }, 120000);
                          vessa::WindowHandle window = main_of(app);
                          if (name == "stay") {
                              // The shell's clock stands still, so the reveal's
@@ -172,18 +173,19 @@ void round_trip() {
                                  (window.is_minimized().value_or(false) ? "1" : "0"));
                          }
                          say("ready");
-                         bool front = wait_until(
-                             [&] {
-                                 return window.is_visible().value_or(false) &&
-                                        !window.is_minimized().value_or(true) &&
-                                        gtk_window_is_active(window.gtk_window().get());
-                             },
-                             name == "stay" ? 15000 : 4000);
                          if (name == "stay") {
+                             // Only a second launch brings it back; the
+                             // deadline guards against a hang.
+                             bool front = wait_until(
+                                 [&] {
+                                     return window.is_visible().value_or(false) &&
+                                            !window.is_minimized().value_or(true) &&
+                                            gtk_window_is_active(window.gtk_window().get());
+                                 },
+                                 120000);
                              say(std::string("front=") + (front ? "1" : "0"));
+                             say("windows=" + std::to_string(app.windows().all().size()));
                          }
-                         say("windows=" + std::to_string(app.windows().all().size()));
-                         app.exit(0);
                      });
     }
     std::fprintf(stderr, "[Kezo] unknown scenario %s\n", name.c_str());
@@ -202,7 +204,6 @@ std::string read_file(const std::string& path) {
 std::string state_file(const std::map<std::string, std::string>& env) {
     return env.at("XDG_CONFIG_HOME") + "/com.kezo.a0a8705/.window-state.json";
 }
-
 
 TEST(StartPage, FinishedBlankLoadDoesNotRevealTheMainWindowTheRealPageDoes) {
     testing::ChildOutput child = testing::run_child("blank_start", testing::fresh_user_dirs());
@@ -268,25 +269,25 @@ TEST(SecondLaunch, MakesNoSecondWindowAndBringsTheFirstToTheFront) {
     testing::WindowManager window_manager;
     auto env = testing::fresh_user_dirs();
     BackgroundChild first("stay", env);
-    ASSERT_TRUE(first.wait_for_line("ready", 15000)) << first.out();
+    ASSERT_TRUE(first.wait_for_line("ready")) << first.out();
     EXPECT_NE(first.out().find("minimized=1"), std::string::npos) << first.out();
     testing::ChildOutput second = testing::run_child("stay", env);
     EXPECT_EQ(second.status, 0) << second.err;
     EXPECT_FALSE(second.has("ready")) << "the second launch ran a window of its own: " << second.out
                                       << " / first: " << first.out();
-    EXPECT_TRUE(first.wait_for_line("front=1", 15000)) << first.out();
-    EXPECT_EQ(first.wait_exit(), 0);
-    EXPECT_NE(first.out().find("windows=1"), std::string::npos) << first.out();
+    EXPECT_TRUE(first.wait_for_line("front=1")) << first.out();
+    EXPECT_TRUE(first.wait_for_line("windows=1")) << first.out();
+    EXPECT_EQ(first.terminate(), 0);
 }
 
 TEST(SecondLaunch, WithMultiInstanceASecondProcessRuns) {
     auto env = testing::fresh_user_dirs();
     BackgroundChild first("stay_multi", env);
-    ASSERT_TRUE(first.wait_for_line("ready", 15000)) << first.out();
+    ASSERT_TRUE(first.wait_for_line("ready")) << first.out();
     BackgroundChild second("stay_multi", env);
-    EXPECT_TRUE(second.wait_for_line("ready", 15000)) << second.out();
-    EXPECT_EQ(second.wait_exit(), 0);
-    EXPECT_EQ(first.wait_exit(), 0);
+    EXPECT_TRUE(second.wait_for_line("ready")) << second.out();
+    EXPECT_EQ(second.terminate(), 0);
+    EXPECT_EQ(first.terminate(), 0);
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "game_page.h"
 #include "support.h"
 
 namespace kezo {
@@ -24,40 +25,26 @@ using testing::wait_until;
 vessa::App* g_app = nullptr;
 
 WebKitWebView* game_view() {
-    std::optional<vessa::WindowHandle> window = g_app->window("kezo");
-    EXPECT_TRUE(window);
-    if (!window) {
-        return nullptr;
-    }
-    auto view = window->webview();
-    bool ready = wait_until(
-        [&] {
-            return view && !webkit_web_view_is_loading(view.get()) &&
-                   page_json(view.get(), "return typeof draw;") == "\"function\"";
-        },
-        20000);
-    EXPECT_TRUE(ready) << "the game page did not load";
-    return ready ? view.get() : nullptr;
+    return testing::game_view(*g_app, "draw");
 }
 
-// The window is on screen and the page has taken its size, so the places
-// the page reports are where the snapshot shows them.
+// The window is on screen and the page and its view have taken its size,
+// so the places the page reports are where the snapshot shows them.
 bool shown_at_size(WebKitWebView* view) {
-    return wait_until(
-        [&] {
-            std::optional<vessa::WindowHandle> window = g_app->window("kezo");
-            if (!window || !window->is_visible().value_or(false) ||
-                !gtk_widget_get_mapped(GTK_WIDGET(view))) {
-                return false;
-            }
-            int w = gtk_widget_get_allocated_width(GTK_WIDGET(view));
-            int h = gtk_widget_get_allocated_height(GTK_WIDGET(view));
-            std::optional<std::string> page =
-                page_json(view, "return [innerWidth, innerHeight, document.visibilityState];");
-            return w > 100 && page &&
-                   json::parse(*page) == json::array({w, h, "visible"});
-        },
-        20000);
+    return wait_until([&] {
+        std::optional<vessa::WindowHandle> window = g_app->window("kezo");
+        if (!window || !window->is_visible().value_or(false) ||
+            !gtk_widget_get_mapped(GTK_WIDGET(view))) {
+            return false;
+        }
+        int w = gtk_widget_get_allocated_width(GTK_WIDGET(view));
+        int h = gtk_widget_get_allocated_height(GTK_WIDGET(view));
+        std::optional<std::string> page = page_json(
+            view,
+            "return [innerWidth, innerHeight, document.visibilityState,"
+            " FWD === Math.ceil(innerWidth / PIX) && H === Math.ceil(innerHeight / PIX)];");
+        return w > 100 && page && json::parse(*page) == json::array({w, h, "visible", true});
+    });
 }
 
 struct Snapshot {
@@ -83,7 +70,8 @@ cairo_surface_t* snapshot_once(WebKitWebView* view) {
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* a = static_cast<Answer*>(data);
             GError* error = nullptr;
-            a->surface = webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
+            a->surface =
+                webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
             if (error != nullptr) {
                 std::fprintf(stderr, "[Kezo] snapshot failed: %s\n", error->message);
                 g_error_free(error);
@@ -91,7 +79,7 @@ cairo_surface_t* snapshot_once(WebKitWebView* view) {
             a->done = true;
         },
         &answer);
-    wait_until([&] { return answer.done; }, 20000);
+    wait_until([&] { return answer.done; });
     if (answer.surface != nullptr) {
         cairo_surface_flush(answer.surface);
     }
@@ -105,16 +93,14 @@ size_t colours(cairo_surface_t* surface);
 bool snapshot(WebKitWebView* view, Snapshot& out) {
     int w = gtk_widget_get_allocated_width(GTK_WIDGET(view));
     int h = gtk_widget_get_allocated_height(GTK_WIDGET(view));
-    wait_until(
-        [&] {
-            if (out.surface != nullptr) {
-                cairo_surface_destroy(out.surface);
-            }
-            out.surface = snapshot_once(view);
-            return out.surface != nullptr && cairo_image_surface_get_width(out.surface) == w &&
-                   cairo_image_surface_get_height(out.surface) == h && colours(out.surface) > 8;
-        },
-        20000);
+    wait_until([&] {
+        if (out.surface != nullptr) {
+            cairo_surface_destroy(out.surface);
+        }
+        out.surface = snapshot_once(view);
+        return out.surface != nullptr && cairo_image_surface_get_width(out.surface) == w &&
+               cairo_image_surface_get_height(out.surface) == h && colours(out.surface) > 8;
+    });
     return out.surface != nullptr;
 }
 
@@ -213,7 +199,6 @@ TEST(Scene, OnePlayerThenSplitViewAreDrawnInTheWindow) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
-    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config(
-        [](kezo::KezoConfig& c) { c.windows[0].url = "vessa://localhost/game.html"; }));
+    kezo::g_app = &kezo::testing::start_on_game_page();
     return RUN_ALL_TESTS();
 }

@@ -88,7 +88,7 @@ gboolean on_parent_line(GIOChannel* channel, GIOCondition, gpointer app) {
 }
 
 void say_shown_and_end(vessa::App& app) {
-    bool shown = wait_until([&] { return shown_and_loaded(app); }, 20000);
+    bool shown = wait_until([&] { return shown_and_loaded(app); });
     say(std::string("shown=") + (shown ? "1" : "0"));
     app.exit(0);
 }
@@ -96,7 +96,7 @@ void say_shown_and_end(vessa::App& app) {
 [[noreturn]] void scenario(const std::string& name) {
     if (name == "toggle") {
         run_with_shortcut("Ctrl+Alt+K", [](vessa::App& app) {
-            if (!wait_until([&] { return shown_and_loaded(app); }, 20000)) {
+            if (!wait_until([&] { return shown_and_loaded(app); })) {
                 app.exit(3);
                 return;
             }
@@ -135,32 +135,32 @@ void xdotool(const char* action) {
 
 TEST(ActivationShortcut, CtrlAltKFromAnotherClientTogglesOnceAHeldOneTwice) {
     testing::BackgroundChild child("toggle", testing::fresh_user_dirs());
-    ASSERT_TRUE(child.wait_for_line("ready", 20000)) << child.out() << child.err();
+    ASSERT_TRUE(child.wait_for_line("ready")) << child.out() << child.err();
     // Right after registration the debounce still holds: the clock moves first.
     child.send_line("advance");
-    ASSERT_TRUE(child.wait_for_line("armed.1", 10000)) << child.out();
+    ASSERT_TRUE(child.wait_for_line("armed.1")) << child.out();
     // Press and release at one instant: the release toggles nothing.
     xdotool("key");
-    EXPECT_TRUE(child.wait_for_line("visible.1=0", 10000)) << child.out() << child.err();
-    ASSERT_TRUE(child.wait_for_line("released.1", 10000)) << child.out();
+    EXPECT_TRUE(child.wait_for_line("visible.1=0")) << child.out() << child.err();
+    ASSERT_TRUE(child.wait_for_line("released.1")) << child.out();
 
     child.send_line("advance");
-    ASSERT_TRUE(child.wait_for_line("armed.2", 10000)) << child.out();
+    ASSERT_TRUE(child.wait_for_line("armed.2")) << child.out();
     xdotool("key");
-    EXPECT_TRUE(child.wait_for_line("visible.2=1", 10000)) << child.out() << child.err();
-    ASSERT_TRUE(child.wait_for_line("released.2", 10000)) << child.out();
+    EXPECT_TRUE(child.wait_for_line("visible.2=1")) << child.out() << child.err();
+    ASSERT_TRUE(child.wait_for_line("released.2")) << child.out();
     EXPECT_EQ(child.out().find("visible.3"), std::string::npos) << child.out();
 
     // Held past the debounce: the press hides, the release shows again.
     child.send_line("advance");
-    ASSERT_TRUE(child.wait_for_line("armed.3", 10000)) << child.out();
+    ASSERT_TRUE(child.wait_for_line("armed.3")) << child.out();
     xdotool("keydown");
-    EXPECT_TRUE(child.wait_for_line("visible.3=0", 10000)) << child.out() << child.err();
+    EXPECT_TRUE(child.wait_for_line("visible.3=0")) << child.out() << child.err();
     child.send_line("advance");
-    ASSERT_TRUE(child.wait_for_line("armed.4", 10000)) << child.out();
+    ASSERT_TRUE(child.wait_for_line("armed.4")) << child.out();
     xdotool("keyup");
-    EXPECT_TRUE(child.wait_for_line("visible.4=1", 10000)) << child.out() << child.err();
-    ASSERT_TRUE(child.wait_for_line("released.3", 10000)) << child.out();
+    EXPECT_TRUE(child.wait_for_line("visible.4=1")) << child.out() << child.err();
+    ASSERT_TRUE(child.wait_for_line("released.3")) << child.out();
 
     child.send_line("quit");
     EXPECT_EQ(child.wait_exit(), 0) << child.err();

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "game_page.h"
 #include "input_events.h"
 #include "support.h"
 
@@ -19,13 +20,24 @@ using testing::wait_until;
 vessa::App* g_app = nullptr;
 
 WebKitWebView* game_view() {
-    WebKitWebView* view = testing::game_view(*g_app, "keyDown");
-    EXPECT_NE(view, nullptr) << "the game page did not load";
-    return view;
+    return testing::game_view(*g_app, "keyDown");
+}
+
+// The game steers toward a pointer over its canvas, and the engine hands
+// the view synthetic moves at the last pointer place whenever the layout
+// changes: keep the shared display's pointer in the screen's far corner,
+// off the window, before the window exists.
+void park_pointer() {
+    GdkDisplay* display = gdk_display_get_default();
+    GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(display));
+    GdkWindow* root = gdk_get_default_root_window();
+    gdk_device_warp(pointer, gdk_window_get_screen(root), gdk_window_get_width(root) - 1,
+                    gdk_window_get_height(root) - 1);
+    gdk_display_sync(display);
 }
 
 bool page_says(WebKitWebView* view, const std::string& expr, const std::string& want) {
-    return wait_until([&] { return page_json(view, "return " + expr + ";") == want; }, 5000);
+    return wait_until([&] { return page_json(view, "return " + expr + ";") == want; });
 }
 
 TEST(Skiing, RealKeyEventsStartARunAndTurnANotchPerPress) {
@@ -45,8 +57,10 @@ TEST(Skiing, RealKeyEventsStartARunAndTurnANotchPerPress) {
     press(view, GDK_KEY_space);
     ASSERT_TRUE(page_says(view, "s.mode", "\"play\""))
         << page_json(view, "return [s.mode, __keys, document.activeElement.id];").value_or("?");
-    // Nothing on the slope may end the run while the keys arrive.
+    // Nothing on the slope may end the run while the keys arrive, and no
+    // pointer steers it.
     page_json(view, "s.inv = 1e9; return 1;");
+    ASSERT_EQ(page_json(view, "return s.ptr;"), "null");
 
     press(view, GDK_KEY_Left);
     EXPECT_TRUE(page_says(view, "s.dir", "-1"));
@@ -65,7 +79,7 @@ TEST(Skiing, RealKeyEventsStartARunAndTurnANotchPerPress) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
-    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config(
-        [](kezo::KezoConfig& c) { c.windows[0].url = "vessa://localhost/game.html"; }));
+    kezo::park_pointer();
+    kezo::g_app = &kezo::testing::start_on_game_page();
     return RUN_ALL_TESTS();
 }

@@ -36,7 +36,7 @@ inline Surface snapshot_visible(WebKitWebView* view) {
             a->done = true;
         },
         answer);
-    if (!wait_until([&] { return answer->done; }, 20000)) {
+    if (!wait_until([&] { return answer->done; })) {
         return Surface(nullptr, &cairo_surface_destroy);
     }
     Surface surface(answer->surface, &cairo_surface_destroy);

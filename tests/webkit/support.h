@@ -25,6 +25,7 @@
 #include "context/generate_context.h"
 #include "startup/run.h"
 #include "startup/startup_config.h"
+#include "vessa/timers.h"
 
 namespace kezo::testing {
 
@@ -75,8 +76,11 @@ inline void register_test_scheme(WebKitWebContext* context) {
     webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kTestScheme);
 }
 
-// Runs the main loop until `done` holds or the time is up; gives `done`.
-inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000) {
+// Runs the main loop until `done` holds; gives `done`. The deadline only
+// guards against a hang: a loaded machine can take many seconds for what
+// takes one when it is idle, so no wait on an event may be tight.
+inline constexpr int kHangGuardMs = 60000;
+inline bool wait_until(const std::function<bool()>& done, int timeout_ms = kHangGuardMs) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeout_ms);
     guint tick = g_timeout_add(
         10, [](gpointer) -> gboolean { return G_SOURCE_CONTINUE; }, nullptr);
@@ -89,6 +93,15 @@ inline bool wait_until(const std::function<bool()>& done, int timeout_ms = 10000
     return ok;
 }
 
+// One more turn of the main loop: what was queued before it has run.
+inline void round_trip() {
+    bool done = false;
+    vessa::run_on_main([&done] { done = true; });
+    wait_until([&] { return done; });
+}
+
+// Runs the main loop for `ms` of real time: only for settling checks that
+// compare what they see over time, never in place of an event.
 inline void pump_for(int ms) {
     auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
     wait_until([&] { return std::chrono::steady_clock::now() >= deadline; }, ms + 1000);
@@ -127,24 +140,6 @@ inline std::optional<std::string> page_json(WebKitWebView* view, const std::stri
         new std::shared_ptr<Answer>(shared));
     wait_until([&] { return answer.done; });
     return answer.json;
-}
-
-// The main window's web view once the game page has run its script (the
-// page defines the function `name`); null when that does not happen in 20 s.
-inline WebKitWebView* game_view(vessa::App& app, const std::string& name) {
-    std::optional<vessa::WindowHandle> window = app.window("kezo");
-    if (!window) {
-        return nullptr;
-    }
-    auto view = window->webview();
-    std::string ask = "return typeof " + name + ";";
-    bool ready = wait_until(
-        [&] {
-            return view && !webkit_web_view_is_loading(view.get()) &&
-                   page_json(view.get(), ask) == "\"function\"";
-        },
-        20000);
-    return ready ? view.get() : nullptr;
 }
 
 // The compiled-in configuration with the start page moved to the test scheme.

@@ -57,7 +57,7 @@ class WindowManager {
         gchar* argv[] = {const_cast<gchar*>("openbox"), nullptr};
         g_spawn_async(nullptr, argv, nullptr, G_SPAWN_SEARCH_PATH, nullptr, nullptr, &pid_,
                       nullptr);
-        EXPECT_TRUE(wait_until(&window_manager_running, 20000)) << "no window manager came up";
+        EXPECT_TRUE(wait_until(&window_manager_running)) << "no window manager came up";
     }
     ~WindowManager() {
         if (pid_ > 0) {

@@ -41,7 +41,7 @@ TEST_F(WindowPluginTest, ClosingWithoutAHandlerEndsTheWindow) {
     // The page's call carries no label: it means the calling window.
     webkit_web_view_evaluate_javascript(view, "window.__VESSA__.core.invoke('plugin:window|close')",
                                         -1, nullptr, nullptr, nullptr, nullptr, nullptr);
-    gint64 deadline = g_get_monotonic_time() + 10 * G_USEC_PER_SEC;
+    gint64 deadline = g_get_monotonic_time() + 60 * G_USEC_PER_SEC;
     while (window != nullptr && g_get_monotonic_time() < deadline) {
         g_main_context_iteration(nullptr, TRUE);
     }

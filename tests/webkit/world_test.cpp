@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include "game_page.h"
 #include "support.h"
 
 namespace kezo {
@@ -28,11 +29,8 @@ std::string read_file(const std::string& path) {
     return text.str();
 }
 
-// The main window's web view once the game page has run its script.
 WebKitWebView* game_view() {
-    WebKitWebView* view = testing::game_view(*g_app, "worldKey");
-    EXPECT_NE(view, nullptr) << "the game page did not load";
-    return view;
+    return testing::game_view(*g_app, "worldKey");
 }
 
 TEST(World, DigestInTheProgramsOwnGamePageMatchesNodeAndChromium) {
@@ -68,7 +66,6 @@ TEST(World, IntegerHashAndSeedAreExact) {
 int main(int argc, char** argv) {
     gtk_init(&argc, &argv);
     ::testing::InitGoogleTest(&argc, argv);
-    kezo::g_app = &kezo::testing::start_in_process(kezo::testing::test_config(
-        [](kezo::KezoConfig& c) { c.windows[0].url = "vessa://localhost/game.html"; }));
+    kezo::g_app = &kezo::testing::start_on_game_page();
     return RUN_ALL_TESTS();
 }

@@ -22,8 +22,8 @@ bool CrashLimit::should_reload(CrashClock::time_point now) {
     return true;
 }
 
-bool should_reload_after_crash(CrashLimit& limit) {
-    return limit.should_reload(CrashClock::now());
+bool should_reload_after_crash(CrashLimit& limit, CrashClock::time_point now) {
+    return limit.should_reload(now);
 }
 
 }  // namespace kezo

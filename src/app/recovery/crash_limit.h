@@ -5,6 +5,7 @@
 
 namespace kezo {
 
+// The steady clock's time line, which the application's clock also keeps.
 using CrashClock = std::chrono::steady_clock;
 
 // True while a crash at `crash` still counts against the reload limit at `now`.
@@ -25,7 +26,7 @@ class CrashLimit {
     std::vector<CrashClock::time_point> crash_times_;
 };
 
-// Asks `limit` at the current time.
-bool should_reload_after_crash(CrashLimit& limit);
+// Asks `limit` at `now`, from the application's clock.
+bool should_reload_after_crash(CrashLimit& limit, CrashClock::time_point now);
 
 }  // namespace kezo

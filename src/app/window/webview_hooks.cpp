@@ -25,7 +25,7 @@ void connect_with_state(WebKitWebView* view, const char* signal, GCallback hook,
 }  // namespace
 
 WebviewHookState webview_hook_state(vessa::App& app) {
-    return {app.managed<CrashLimit>(), app.managed<MediaDecisions>()};
+    return {app.managed<CrashLimit>(), app.managed<MediaDecisions>(), app.clock()};
 }
 
 gboolean on_permission_request(WebKitWebView* view, WebKitPermissionRequest* request,
@@ -47,7 +47,10 @@ gboolean on_load_failed(WebKitWebView* view, WebKitLoadEvent, const char* uri, G
 void on_web_process_terminated(WebKitWebView* view, WebKitWebProcessTerminationReason,
                                gpointer state) noexcept {
     vessa::guarded("Recovering from a web-process crash", [&] {
-        recover_from_crash(view, should_reload_after_crash(*state_of(state).crash_limit));
+        const WebviewHookState& hooks = state_of(state);
+        std::shared_ptr<vessa::Clock> clock = hooks.clock.lock();
+        CrashClock::time_point now = clock ? clock->now() : CrashClock::now();
+        recover_from_crash(view, should_reload_after_crash(*hooks.crash_limit, now));
     });
 }
 

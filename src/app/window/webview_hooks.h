@@ -19,6 +19,9 @@ namespace kezo {
 struct WebviewHookState {
     std::shared_ptr<CrashLimit> crash_limit;
     std::shared_ptr<MediaDecisions> media_decisions;
+    // The crash window is measured on the application's clock, which may go
+    // before the view; the steady clock stands in then.
+    std::weak_ptr<vessa::Clock> clock;
 };
 
 // The application's records, managed here when it has none yet.

@@ -92,6 +92,9 @@ async function session(t, opts = {}) {
   });
   async function page(viewport = { width: 1200, height: 780 }) {
     const context = await browser.newContext({ viewport, acceptDownloads: true });
+    // Waits are for events: their deadline only guards against a hang, and a
+    // loaded machine can take many times what an idle one does.
+    context.setDefaultTimeout(120000);
     contexts.push(context);
     const p = await context.newPage();
     p.on('pageerror', (e) => { p.errors = (p.errors || []).concat(String(e)); });
