@@ -350,6 +350,7 @@ function renderGearTiles(grid) {
     const ok = okItem(it);
     const state = tileState(it);
     const b = el("button", { type: "button", className: "tile" + (ok ? "" : " lock") + (worn ? " worn" : "") }, [
+      el("span", { className: "cb" }),
       el("span", { className: "tl", text: tileLabel(it) }),
       ok ? null : el("span", { className: "tk", text: "Locked" }),
     ]);

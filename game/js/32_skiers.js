@@ -224,7 +224,6 @@ function robotBtn() {
 // Shown when the kill that unlocks the robots happens.
 function robotNews() {
   robotLabel();
-  if (typeof say2 !== "function") return;
   if (ROBOS === "robots") say2("The skiers have been replaced by robots!", 3);
   else if (ROBOS === "mix") say2("Some of the skiers are robots now!", 3);
 }
@@ -266,9 +265,7 @@ function rescueStart(body) {
   s.rscW = 0;
   s.rsc = { x: s.x + side * 0.9 * W, y: s.y - 0.2 * H, dir: -side, side, body, ph: "go", t: 0, drone, vx: 0, vy: 0 };
   sfx("heli");
-  if (typeof say2 === "function") {
-    say2(drone ? "A drone is coming for the fallen robot" : "Helicopter dispatched for the fallen skier", 3);
-  }
+  say2(drone ? "A drone is coming for the fallen robot" : "Helicopter dispatched for the fallen skier", 3);
 }
 
 function rescueStep(dt) {

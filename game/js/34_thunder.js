@@ -40,7 +40,5 @@ function strike() {
   craftFall(c);
   TH.bolt = { x: c.x, y: c.y, seed: Math.floor(Math.random() * 1e9), craft: c };
   const fire = c === s.heli;
-  if (typeof say2 === "function") {
-    say2(fire ? "Lightning struck the fire helicopter!" : "Lightning struck the rescue helicopter!", 3);
-  }
+  say2(fire ? "Lightning struck the fire helicopter!" : "Lightning struck the rescue helicopter!", 3);
 }

@@ -61,7 +61,7 @@ function comboLand(trick) {
     return gain;
   }
   s.bestCombo = Math.max(s.bestCombo || 0, c.n);
-  if (typeof drunk === "number" && drunk > 0) unlock("drunkcombo");
+  if (drunk > 0) unlock("drunkcombo");
   sayCombo(c, value);
   return gain;
 }

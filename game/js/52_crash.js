@@ -231,19 +231,7 @@ function crashStep(dt) {
   const long = cr.wet ? 1.6 : 1.3;
   if (cr.t <= long) return;
   const sawDone = !cr.saw || (cr.saw.rest >= 0 && cr.t - cr.saw.rest >= 0.35) || cr.t > 3;
-  if (sawDone) crashOver();
-}
-
-// Until the scoring work ends runs, a crash still ends in the overlay, from
-// which the next run starts.
-function crashOver() {
-  if (typeof over === "function") {
-    over("crash");
-    return;
-  }
-  s.mode = "over";
-  s.cause = "crash";
-  if (cp === 0) showEl("ov", true);
+  if (sawDone) over("crash");
 }
 
 function bodyStep(cr, dt) {

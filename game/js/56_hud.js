@@ -29,13 +29,6 @@ function putShown(id, on) {
   if (e && e.hidden === on) e.hidden = !on;
 }
 
-function hudTime(t) {
-  return fmtT(t);
-  const c = Math.round(Math.max(0, t) * 100) / 100;
-  const m = Math.floor(c / 60);
-  return m + ":" + (c - m * 60).toFixed(2).padStart(5, "0");
-}
-
 function liveRun(r) {
   return r.mode === "play" || r.mode === "crashing";
 }
@@ -80,7 +73,7 @@ function hud(dt) {
 }
 
 function hudOne(suf) {
-  putText("hT" + suf, hudTime(s.t || 0));
+  putText("hT" + suf, fmtT(s.t || 0));
   putText("hD" + suf, Math.max(0, Math.floor(s.y / M)) + "m");
   putText("hS" + suf, Math.round((s.v || 0) / M) + "m/s");
   putText("hP" + suf, thou(s.style || 0));

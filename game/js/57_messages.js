@@ -15,13 +15,15 @@ const SAY2_LOW = [
 const MSG_GAP = 6;
 const MSG_BOTTOM = 36;
 const SAY2_LOW_BOTTOM = 104;
+const SAY2_NARROW_BOTTOM = 64;
 // Boxes the main line must stay above.
 const MAIN_AVOID = ["bG", "sawc", "sawc2", "pad", "stk", "ind1", "ind2"];
 // Boxes a second line near the skier must stay below.
 const SIDE_AVOID = ["hud", "hud2", "ivm", "avd", "p2ivm", "p2avd", "sawc", "sawc2", "bac", "bG"];
 const MSG_IDS = ["msg", "msg2", "p2msg", "p2msg2"];
 
-// Where each second line was asked to go: "", "low" or "side", per element id.
+// Where each second line was asked to go: "", "low", "side" or "narrow"
+// (a narrowed box centred low, for the Kippah's verse), per element id.
 const SAY2_AT = Object.create(null);
 
 function dogify(text) {
@@ -83,21 +85,25 @@ function say2(text, secs, where) {
   const t = sayText(text);
   e.textContent = t;
   s.msg2T = secs;
-  const at = where === "low" || where === "side" ? where : "";
+  const at = where === "low" || where === "side" || where === "narrow" ? where : "";
   const spot = at ? { top: 0, centred: true } : say2Spot(t);
   SAY2_AT[e.id] = { at, top: spot.top, centred: spot.centred };
   setSt(e, "opacity", "");
+  setCls(e, "narrow", at === "narrow");
   e.hidden = false;
-  if (at === "low") {
-    setSt(e, "left", halfX() + "px");
-    setSt(e, "top", "");
-    setSt(e, "bottom", SAY2_LOW_BOTTOM + "px");
-    setSt(e, "transform", "translateX(-50%)");
-  } else if (at === "side") sidePop(e, cp);
+  if (at === "low" || at === "narrow") say2Bottom(e, at === "low" ? SAY2_LOW_BOTTOM : SAY2_NARROW_BOTTOM);
+  else if (at === "side") sidePop(e, cp);
   else {
     setSt(e, "bottom", "");
     sideAvoid(e, cp);
   }
+}
+
+function say2Bottom(e, bottom) {
+  setSt(e, "left", halfX() + "px");
+  setSt(e, "top", "");
+  setSt(e, "bottom", bottom + "px");
+  setSt(e, "transform", "translateX(-50%)");
 }
 
 // A second line beside the main line: just above it when it shows, else in

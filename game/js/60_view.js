@@ -40,13 +40,13 @@ function resize() {
   c.height = H * U;
   c.style.width = FWD * PIX + "px";
   c.style.height = H * PIX + "px";
-  mctx = c.getContext("2d");
+  mctx = c.getContext("2d", WORLD_CANVAS);
   scaleCtx(mctx);
   ctx = mctx;
   cur = mctx;
   if (NP === 2 && !OC) {
     OC = [document.createElement("canvas"), document.createElement("canvas")];
-    OXC = OC.map((o) => o.getContext("2d"));
+    OXC = OC.map((o) => o.getContext("2d", WORLD_CANVAS));
   }
   if (OC) {
     OC.forEach((o, i) => {
@@ -56,6 +56,12 @@ function resize() {
     });
   }
 }
+
+// The world's canvases are drawn on the processor. Without a graphics card
+// the web view's accelerated canvas runs on a software GL where every fill
+// and stamp is a draw call and every canvas stamped is uploaded again: a
+// frame took several times as long.
+const WORLD_CANVAS = { willReadFrequently: true };
 
 // A window shown after the page loaded can take its size without a resize
 // event reaching the page: each frame checks.

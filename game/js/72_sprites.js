@@ -14,12 +14,12 @@ function gritRGB(col) {
   return v;
 }
 
-// Colours with alpha (anything but #rrggbb) stay smooth.
-function gritCol(col, x, y, seed) {
-  if (typeof col !== "string" || col.length !== 7) return col;
-  const c = gritRGB(col);
-  if (!c) return col;
-  let [r, g, b] = c;
+// The grit of one sprite pixel of colour c ([r, g, b]): channels rounded and
+// kept in 0..255, written to out[i..i+2].
+function gritTo(c, x, y, seed, out, i) {
+  let r = c[0];
+  let g = c[1];
+  let b = c[2];
   const lum = 0.3 * r + 0.59 * g + 0.11 * b;
   const h1 = hash(x, y, seed);
   const h2 = hash(x, y + 7919, seed + 3);
@@ -37,7 +37,26 @@ function gritCol(col, x, y, seed) {
     g = 0.5 * g + 106;
     b = 0.5 * b + 112;
   }
-  return rgbHex([r * f, g * f, b * f]);
+  out[i] = byte(r * f);
+  out[i + 1] = byte(g * f);
+  out[i + 2] = byte(b * f);
+}
+
+function byte(v) {
+  return Math.max(0, Math.min(255, Math.round(v)));
+}
+
+// Colours with alpha (anything but #rrggbb) stay smooth.
+function gritCol(col, x, y, seed) {
+  const c = hexOnly(col);
+  if (!c) return col;
+  const out = [0, 0, 0];
+  gritTo(c, x, y, seed, out, 0);
+  return rgbHex(out);
+}
+
+function hexOnly(col) {
+  return typeof col === "string" && col.length === 7 ? gritRGB(col) : null;
 }
 
 function getSprite(key, w, h, ax, ay, paint) {
@@ -47,6 +66,7 @@ function getSprite(key, w, h, ax, ay, paint) {
     e = { c: null, U: 0, ox: 0, oy: 0 };
     // How to paint it again after a resize, for callers that keep the entry.
     Object.defineProperty(e, "recipe", { value: null, writable: true });
+    Object.defineProperty(e, "img", { value: null, writable: true });
     SPR.set(key, e);
   }
   e.recipe = [key, w, h, ax, ay, paint];
@@ -61,7 +81,37 @@ function paintSprite(e, key, w, h, ax, ay, paint) {
   const g = c.getContext("2d");
   let seed = 0;
   for (let i = 0; i < key.length; i++) seed += key.charCodeAt(i);
-  const px = (x, y, pw, ph, col) => {
+  const buf = new SpriteBuf(g, c.width, c.height, seed);
+  paint((x, y, pw, ph, col) => buf.px(x, y, pw, ph, col));
+  buf.finish();
+  e.c = c;
+  e.img = null;
+  bitmapLater(e, c);
+  e.U = U;
+  e.ox = Math.round((ax * U) / 2);
+  e.oy = Math.round((ay * U) / 2);
+}
+
+// Opaque sprite pixels are written into one pixel buffer and put at once:
+// a canvas fill per pixel stalls the first frames. The first colour with
+// alpha puts the buffer and blends itself and everything after it with
+// fills, as the sprite is built back to front.
+class SpriteBuf {
+  constructor(g, w, h, seed) {
+    this.g = g;
+    this.w = w;
+    this.h = h;
+    this.seed = seed;
+    this.img = g.createImageData(w, h);
+    this.direct = false;
+  }
+
+  px(x, y, pw, ph, col) {
+    const rgb = this.direct ? null : hexOnly(col);
+    if (!rgb && !this.direct) {
+      this.g.putImageData(this.img, 0, 0);
+      this.direct = true;
+    }
     const x0 = Math.round(x);
     const y0 = Math.round(y);
     const x1 = Math.round(x + pw);
@@ -71,16 +121,60 @@ function paintSprite(e, key, w, h, ax, ay, paint) {
       const bottom = Math.round(((yy + 1) * U) / 2);
       for (let xx = x0; xx < x1; xx++) {
         const left = Math.round((xx * U) / 2);
-        g.fillStyle = gritCol(col, xx, yy, seed);
-        g.fillRect(left, top, Math.round(((xx + 1) * U) / 2) - left, bottom - top);
+        const right = Math.round(((xx + 1) * U) / 2);
+        if (rgb) this.put(rgb, xx, yy, left, top, right, bottom);
+        else this.fill(col, xx, yy, left, top, right, bottom);
       }
     }
-  };
-  paint(px);
-  e.c = c;
-  e.U = U;
-  e.ox = Math.round((ax * U) / 2);
-  e.oy = Math.round((ay * U) / 2);
+  }
+
+  put(rgb, xx, yy, left, top, right, bottom) {
+    const d = this.img.data;
+    const x0 = Math.max(0, left);
+    const x1 = Math.min(this.w, right);
+    const y0 = Math.max(0, top);
+    const y1 = Math.min(this.h, bottom);
+    if (x1 <= x0 || y1 <= y0) return;
+    const i = (y0 * this.w + x0) * 4;
+    gritTo(rgb, xx, yy, this.seed, d, i);
+    d[i + 3] = 255;
+    for (let cy = y0; cy < y1; cy++) {
+      for (let cx = x0, j = (cy * this.w + x0) * 4; cx < x1; cx++, j += 4) {
+        if (j === i) continue;
+        d[j] = d[i];
+        d[j + 1] = d[i + 1];
+        d[j + 2] = d[i + 2];
+        d[j + 3] = 255;
+      }
+    }
+  }
+
+  fill(col, xx, yy, left, top, right, bottom) {
+    this.g.fillStyle = gritCol(col, xx, yy, this.seed);
+    this.g.fillRect(left, top, right - left, bottom - top);
+  }
+
+  finish() {
+    if (!this.direct) this.g.putImageData(this.img, 0, 0);
+  }
+}
+
+// Stamping from a bitmap spares the engine a copy of the sprite's canvas at
+// every stamp (hundreds a frame with swaying trees). The bitmap comes a
+// moment later; until then, and where there are none, the canvas is stamped.
+function bitmapLater(e, c) {
+  if (typeof createImageBitmap !== "function") return;
+  createImageBitmap(c).then(
+    (b) => {
+      if (e.c === c) e.img = b;
+    },
+    () => {}
+  );
+}
+
+// What blit and its kin draw from.
+function spriteSrc(e) {
+  return e.img || e.c;
 }
 
 // An entry painted at another scale is repainted before it is stamped.
@@ -92,7 +186,7 @@ function spriteNow(e) {
 function blit(e, x, y) {
   if (!spriteNow(e)) return;
   cur.setTransform(1, 0, 0, 1, 0, 0);
-  cur.drawImage(e.c, Math.round(x * U - e.ox), Math.round(y * U - e.oy));
+  cur.drawImage(spriteSrc(e), Math.round(x * U - e.ox), Math.round(y * U - e.oy));
   cur.setTransform(U, 0, 0, U, 0, 0);
 }
 
@@ -100,7 +194,7 @@ function blit(e, x, y) {
 function blitF(e, x, y) {
   if (!spriteNow(e)) return;
   cur.setTransform(-1, 0, 0, 1, Math.round(x * U), 0);
-  cur.drawImage(e.c, -e.ox, Math.round(y * U - e.oy));
+  cur.drawImage(spriteSrc(e), -e.ox, Math.round(y * U - e.oy));
   cur.setTransform(U, 0, 0, U, 0, 0);
 }
 
@@ -116,6 +210,7 @@ function blitSway(e, x, y, phase) {
   const w = 0.55 * Math.sin(1.3 * t + phase) + 0.2 * Math.sin(2.7 * t + 1.7 * phase) + 0.4;
   const left = x * U - e.ox;
   const top = Math.round(y * U - e.oy);
+  const src = spriteSrc(e);
   const cw = e.c.width;
   const ch = e.c.height;
   cur.setTransform(1, 0, 0, 1, 0, 0);
@@ -123,7 +218,7 @@ function blitSway(e, x, y, phase) {
   for (let r = 0; r < ch; r += 2) {
     const f = Math.max(0, (e.oy - r - 1) / e.oy);
     const rows = Math.min(2, ch - r);
-    cur.drawImage(e.c, 0, r, cw, rows, left + w * 1.7 * f * f * U, top + r, cw, rows);
+    cur.drawImage(src, 0, r, cw, rows, left + w * 1.7 * f * f * U, top + r, cw, rows);
   }
   cur.imageSmoothingEnabled = false;
   cur.setTransform(U, 0, 0, U, 0, 0);

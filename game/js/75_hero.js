@@ -241,35 +241,40 @@ function foxBody(bx, y, sw, flip) {
   const mx = flip ? bx : undefined;
   rects([[bx + 3, y - 7, 3, 3, "#d9742a"], [bx + 5, y - 9 + (sw < 0 ? 1 : 0), 2, 3, "#d9742a"],
     [bx + 6 + Math.max(0, sw), y - 10, 2, 2, "#f4ead8"]], 0, 0, mx);
-  R(bx - 3, y - 10, 6, 7, "#d9742a");
-  R(bx - 2, y - 9, 4, 5, "#f4ead8");
-  R(bx - 3, y - 14, 6, 5, "#d9742a");
+  furTrunk(bx, y, "#d9742a", "#f4ead8");
   R(bx - 4, y - 11, 1, 2, "#d9a977");
   R(bx + 3, y - 11, 1, 2, "#d9a977");
   R(bx - 3, y - 16, 2, 2, "#d9742a");
   R(bx + 1, y - 16, 2, 2, "#d9742a");
   R(bx - 3, y - 17, 1, 1, "#2a1d16");
   R(bx + 2, y - 17, 1, 1, "#2a1d16");
-  R(bx - 2, y - 11, 4, 2, "#f4ead8");
-  R(bx - 1, y - 12, 2, 1, "#2a1d16");
-  R(bx - 2, y - 13, 1, 1, "#2a1d16");
-  R(bx + 1, y - 13, 1, 1, "#2a1d16");
+  furFace(bx, y, "#f4ead8", "#2a1d16", "#2a1d16");
 }
 
 function rabbitBody(bx, y, sw, flip) {
   const bob = sw === 0 ? 0 : 1;
   rects([[bx + 3, y - 7 + bob, 3, 3, "#ffffff"]], 0, 0, flip ? bx : undefined);
-  R(bx - 3, y - 10, 6, 7, "#8a8f98");
-  R(bx - 2, y - 9, 4, 5, "#d9dde3");
-  R(bx - 3, y - 14, 6, 5, "#8a8f98");
+  furTrunk(bx, y, "#8a8f98", "#d9dde3");
   R(bx - 3, y - 20, 2, 6, "#8a8f98");
   R(bx + 1, y - 20, 2, 6, "#8a8f98");
   R(bx - 2, y - 19, 1, 4, "#e0a8b0");
   R(bx + 1, y - 19, 1, 4, "#e0a8b0");
-  R(bx - 2, y - 11, 4, 2, "#d9dde3");
-  R(bx - 1, y - 12, 2, 1, "#e58a9a");
-  R(bx - 2, y - 13, 1, 1, INK);
-  R(bx + 1, y - 13, 1, 1, INK);
+  furFace(bx, y, "#d9dde3", "#e58a9a", INK);
+}
+
+// The fox's and the rabbit's shared shape: body, belly and head, and after
+// each one's ears the muzzle, nose and eyes.
+function furTrunk(bx, y, fur, light) {
+  R(bx - 3, y - 10, 6, 7, fur);
+  R(bx - 2, y - 9, 4, 5, light);
+  R(bx - 3, y - 14, 6, 5, fur);
+}
+
+function furFace(bx, y, light, nose, eye) {
+  R(bx - 2, y - 11, 4, 2, light);
+  R(bx - 1, y - 12, 2, 1, nose);
+  R(bx - 2, y - 13, 1, 1, eye);
+  R(bx + 1, y - 13, 1, 1, eye);
 }
 
 // Scarf tail: five segments, c0 over c1, fluttering from the neck.
@@ -316,6 +321,15 @@ function scarfSide(vx) {
 function accHead(id, bx, y, ms) {
   const f = ACC[id];
   if (f) rects(f(ms), bx - 6, y - 15);
+}
+
+// The can at the side; once raised halfway while drinking, sideways at the mouth.
+const BEER_DRINK = [[0, 4, 1, 2, "#a87812"], [1, 4, 3, 2, "#d9a21c"], [2, 4, 1, 2, "#c8281f"], [4, 4, 1, 2, "#e8e8ee"],
+  [1, 4, 1, 1, "#f2d675"]];
+
+function beerCan(bx, y, ms) {
+  if (beerUp >= 0.5) rects(BEER_DRINK, bx - 6, y - 15);
+  else accHead("beer", bx, y, ms);
 }
 
 function gearPiece(item, bx, y, ms) {
@@ -420,7 +434,7 @@ function ombelStand(x, y, vx, vy, scarf, ski, live, hat) {
     if (CAT === true) huskyFace(bx, y, fire);
   }
   for (const piece of [item, g.head]) if (piece) gearPiece(piece, bx, y, ms);
-  if (g.beer) accHead("beer", bx, y, ms);
+  if (g.beer) beerCan(bx, y, ms);
   hatAt(hat, bx - 3, y - 15, 6, ms);
 }
 

@@ -364,13 +364,14 @@ function drawFlagCloth(e, x, y, t) {
   if (!spriteNow(e)) return;
   const left = Math.round((x + 1) * U);
   const top = Math.round((y - 29.5) * U);
+  const src = spriteSrc(e);
   cur.setTransform(1, 0, 0, 1, 0, 0);
   for (let xx = 0; xx < 28; xx++) {
     const a = Math.round((xx * U) / 2);
     const b = Math.round(((xx + 1) * U) / 2);
     if (b <= a) continue;
     const dy = Math.round((clothWave(xx, t) * U) / 2);
-    cur.drawImage(e.c, a, 0, b - a, e.c.height, left + a, top + dy, b - a, e.c.height);
+    cur.drawImage(src, a, 0, b - a, e.c.height, left + a, top + dy, b - a, e.c.height);
   }
   cur.setTransform(U, 0, 0, U, 0, 0);
 }

@@ -67,7 +67,7 @@ function bellRing() {
 
 function kosherTry() {
   if (WP !== "flame" || !GOT.pyro || !kippahOn()) return;
-  say2("Tehillim 103:8", 3, "low");
+  say2("Tehillim 103:8", 3, "narrow");
 }
 
 // ---- rocks
@@ -257,7 +257,7 @@ function sawScore(n) {
   STAT.sawk = (STAT.sawk || 0) + 1;
   saveProfile();
   // At 10 or more: kills from two-player runs award on the next one.
-  if (STAT.sawk < 10 || GOT.robo || typeof unlock !== "function") return;
+  if (STAT.sawk < 10 || GOT.robo) return;
   unlock("robo");
   if (GOT.robo) robotNews();
 }

@@ -95,52 +95,46 @@ bool is_forbidden_host_char(unsigned char c) {
     }
 }
 
-// Checks and normalizes the host of a special scheme; other schemes keep theirs.
-Result<GUri*> finish(GUri* uri) {
+// Checks and normalizes the host of a special scheme; other schemes keep
+// theirs. Takes over `parsed`.
+Result<GUri*> finish(GUri* parsed) {
+    g_autoptr(GUri) uri = parsed;
     std::string scheme = g_uri_get_scheme(uri);
     if (!is_special(scheme) || scheme == "file") {
-        return uri;
+        return g_steal_pointer(&uri);
     }
     const char* raw_host = g_uri_get_host(uri);
     std::string host = raw_host ? raw_host : "";
     if (host.empty()) {
-        g_uri_unref(uri);
         return failure<GUri*>("empty host");
     }
     bool is_ipv6 = host.find(':') != std::string::npos && g_hostname_is_ip_address(host.c_str());
     if (!is_ipv6) {
-        char* decoded = g_uri_unescape_string(host.c_str(), nullptr);
+        g_autofree char* decoded = g_uri_unescape_string(host.c_str(), nullptr);
         if (decoded == nullptr) {
-            g_uri_unref(uri);
             return failure<GUri*>("invalid domain character");
         }
         host = decoded;
-        g_free(decoded);
         if (!g_str_is_ascii(host.c_str())) {
-            char* ascii = g_hostname_to_ascii(host.c_str());
+            g_autofree char* ascii = g_hostname_to_ascii(host.c_str());
             if (ascii == nullptr) {
-                g_uri_unref(uri);
                 return failure<GUri*>("invalid international domain name");
             }
             host = ascii;
-            g_free(ascii);
         }
         host = vessa::ascii_lower(host);
         for (char c : host) {
             if (is_forbidden_host_char(static_cast<unsigned char>(c))) {
-                g_uri_unref(uri);
                 return failure<GUri*>("invalid domain character");
             }
         }
     }
     if (raw_host != nullptr && host == raw_host) {
-        return uri;
+        return g_steal_pointer(&uri);
     }
-    GUri* rebuilt = g_uri_build(g_uri_get_flags(uri), g_uri_get_scheme(uri),
-                                g_uri_get_userinfo(uri), host.c_str(), g_uri_get_port(uri),
-                                g_uri_get_path(uri), g_uri_get_query(uri), g_uri_get_fragment(uri));
-    g_uri_unref(uri);
-    return rebuilt;
+    return g_uri_build(g_uri_get_flags(uri), g_uri_get_scheme(uri), g_uri_get_userinfo(uri),
+                       host.c_str(), g_uri_get_port(uri), g_uri_get_path(uri), g_uri_get_query(uri),
+                       g_uri_get_fragment(uri));
 }
 
 std::optional<int> default_port(std::string_view scheme) {
@@ -222,10 +216,8 @@ Url Url::without_credentials_and_fragment() const {
 }
 
 std::string Url::to_string() const {
-    char* text = g_uri_to_string(uri_);
-    std::string out = text;
-    g_free(text);
-    return out;
+    g_autofree char* text = g_uri_to_string(uri_);
+    return text;
 }
 
 // What parse_url and resolve_url share: GLib's answer, checked and normalized.

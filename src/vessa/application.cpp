@@ -5,6 +5,7 @@
 
 #include <glib-unix.h>
 
+#include "vessa/guarded.h"
 #include "vessa/log.h"
 #include "vessa/page_bridge.h"
 #include "vessa/page_protocol.h"
@@ -83,7 +84,8 @@ App::App(AppConfig config, Context context, GObjectPtr<GtkApplication> applicati
       context_(std::move(context)),
       application_(std::move(application)),
       plugins_(std::move(plugins)),
-      setup_(std::move(setup)) {
+      setup_(std::move(setup)),
+      bridges_(make_page_bridge_directory()) {
     g_signal_connect(application_.get(), "startup", G_CALLBACK(&App::on_startup), this);
     g_signal_connect(application_.get(), "activate", G_CALLBACK(&App::on_activate), this);
 }
@@ -95,22 +97,30 @@ App::~App() {
     g_signal_handlers_disconnect_by_data(application_.get(), this);
 }
 
-void App::on_startup(GApplication*, gpointer self) {
-    static_cast<App*>(self)->start();
+void App::on_startup(GApplication*, gpointer self) noexcept {
+    App* app = static_cast<App*>(self);
+    // A start that threw leaves nothing to run: end rather than wait forever.
+    bool started = guarded("Starting the application", false, [app] {
+        app->start();
+        return true;
+    });
+    if (!started) {
+        app->exit(1);
+    }
 }
 
-void App::on_activate(GApplication*, gpointer) {}
+void App::on_activate(GApplication*, gpointer) noexcept {}
 
-gboolean App::on_quit_signal(gpointer self) {
+gboolean App::on_quit_signal(gpointer self) noexcept {
     App* app = static_cast<App*>(self);
     if (app->on_event_) {
-        app->on_event_(*app, RunEvent::ExitRequested);
+        guarded("Handling a quit signal", [app] { app->on_event_(*app, RunEvent::ExitRequested); });
     }
     app->exit(0);
     return G_SOURCE_CONTINUE;
 }
 
-void App::start() noexcept {
+void App::start() {
     if (started_) {
         return;
     }
@@ -143,13 +153,18 @@ void App::start() noexcept {
     }
 }
 
+void App::run_exit_listeners() {
+    // One that throws must not keep the others, or the exit, from happening.
+    for (ExitListener& listener : exit_listeners_) {
+        guarded("An exit listener", [&] { listener(*this); });
+    }
+}
+
 void App::exit(int code) {
     exit_code_ = code;
     if (!exit_listeners_ran_) {
         exit_listeners_ran_ = true;
-        for (ExitListener& listener : exit_listeners_) {
-            listener(*this);
-        }
+        run_exit_listeners();
     }
     g_application_quit(G_APPLICATION(application_.get()));
 }
@@ -177,9 +192,7 @@ void App::run(RunEventHandler on_event) {
     }
     if (started_ && !exit_listeners_ran_) {
         exit_listeners_ran_ = true;
-        for (ExitListener& listener : exit_listeners_) {
-            listener(*this);
-        }
+        run_exit_listeners();
     }
     if (on_event_) {
         on_event_(*this, RunEvent::Exit);
@@ -238,11 +251,10 @@ Result<WebKitWebContext*> App::web_context(const std::string& data_dir, bool inc
         return failure<WebKitWebContext*>("the web data manager could not be created");
     }
     if (!proxy_url.empty()) {
-        WebKitNetworkProxySettings* proxy =
+        g_autoptr(WebKitNetworkProxySettings) proxy =
             webkit_network_proxy_settings_new(proxy_url.c_str(), nullptr);
         webkit_website_data_manager_set_network_proxy_settings(
             manager.get(), WEBKIT_NETWORK_PROXY_MODE_CUSTOM, proxy);
-        webkit_network_proxy_settings_free(proxy);
     }
     auto context = GObjectPtr<WebKitWebContext>::adopt(
         webkit_web_context_new_with_website_data_manager(manager.get()));
@@ -298,6 +310,7 @@ void App::attach_page_bridge(WebKitWebView* view, WebKitUserContentManager* mana
     bridge.window_label = label;
     bridge.webview_label = label;
     bridge.permissions = context_.permission_tables;
+    bridge.directory = bridges_;
     // Without a dispatcher every application command is unknown.
     bridge.app_handler = invoke_handler_ ? invoke_handler_ : [](Invocation&) { return false; };
     bridge.plugins["window"] = window_plugin();
@@ -317,11 +330,10 @@ void App::attach_page_bridge(WebKitWebView* view, WebKitUserContentManager* mana
         if (plugin.page_script.empty()) {
             continue;
         }
-        WebKitUserScript* script =
+        g_autoptr(WebKitUserScript) script =
             webkit_user_script_new(plugin.page_script.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                    WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(manager, script);
-        webkit_user_script_unref(script);
     }
 }
 

@@ -27,6 +27,7 @@
 namespace vessa {
 
 class App;
+class PageBridgeDirectory;
 
 enum class RunEvent {
     // The event loop has started and the setup hook has run.
@@ -132,6 +133,16 @@ class App {
         auto found = states_.find(std::type_index(typeid(T)));
         return found == states_.end() ? nullptr : std::static_pointer_cast<T>(found->second);
     }
+    // The record of type T, made and managed here when there is none yet.
+    template <typename T>
+    std::shared_ptr<T> managed() {
+        std::shared_ptr<T> found = try_state<T>();
+        if (!found) {
+            found = std::make_shared<T>();
+            manage(found);
+        }
+        return found;
+    }
     // Asking for state that was never registered is a programming error.
     template <typename T>
     T& state() const {
@@ -155,7 +166,11 @@ class App {
     Result<WebKitWebContext*> web_context(const std::string& data_dir, bool incognito,
                                           const std::string& proxy_url);
 
-    // Trays by identifier; the tray facility adds them.
+    // Trays by identifier; the tray facility adds them (one of the same
+    // identifier goes).
+    void add_tray(const std::string& id, std::shared_ptr<void> tray) {
+        trays_[id] = std::move(tray);
+    }
     bool remove_tray(const std::string& id) { return trays_.erase(id) > 0; }
 
     void add_webview_attacher(WebviewAttacher attacher);
@@ -174,11 +189,12 @@ class App {
     App(AppConfig config, Context context, GObjectPtr<GtkApplication> application,
         std::vector<Plugin> plugins, SetupHook setup);
     void apply_theme(std::optional<Theme> theme);
+    void run_exit_listeners();
 
-    static void on_startup(GApplication* application, gpointer self);
-    static void on_activate(GApplication* application, gpointer self);
-    static gboolean on_quit_signal(gpointer self);
-    void start() noexcept;
+    static void on_startup(GApplication* application, gpointer self) noexcept;
+    static void on_activate(GApplication* application, gpointer self) noexcept;
+    static gboolean on_quit_signal(gpointer self) noexcept;
+    void start();
     void attach_page_bridge(WebKitWebView* view, WebKitUserContentManager* manager,
                             const std::string& label);
 
@@ -202,6 +218,8 @@ class App {
     std::vector<ExitListener> exit_listeners_;
     Registry registry_;
     std::map<std::type_index, std::shared_ptr<void>> states_;
+    // The page bridges of this application's web views.
+    std::shared_ptr<PageBridgeDirectory> bridges_;
     std::map<std::string, GObjectPtr<WebKitWebContext>> web_contexts_;
     std::map<std::string, std::shared_ptr<void>> trays_;
     std::optional<Theme> theme_;

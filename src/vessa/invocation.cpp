@@ -78,13 +78,12 @@ void Responder::answer(bool ok, nlohmann::json payload) {
         return;
     }
     // Always through the loop: a worker thread must never touch the reply.
-    GSource* source = g_idle_source_new();
+    g_autoptr(GSource) source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
     g_source_set_callback(source, &deliver,
                           new PendingAnswer{std::move(state->send), ok, std::move(payload)},
                           &free_pending);
     g_source_attach(source, main);
-    g_source_unref(source);
 }
 
 }  // namespace vessa

@@ -8,6 +8,7 @@
 #include <map>
 #include <string_view>
 
+#include "vessa/guarded.h"
 #include "vessa/log.h"
 #include "vessa/page_bridge_scripts.h"
 #include "vessa/page_call.h"
@@ -38,22 +39,27 @@ std::string random_token() {
     return token;
 }
 
-// Once per process: every bridge speaks the same names (see BridgeNames).
-const BridgeNames& shared_names() {
-    static const BridgeNames names = [] {
-        const std::string token = random_token();
-        return BridgeNames{"vessa-bridge-" + token, "ipc_" + token, "vessa:" + random_token(), ""};
-    }();
-    return names;
+BridgeNames fresh_names() {
+    const std::string token = random_token();
+    return BridgeNames{"vessa-bridge-" + token, "ipc_" + token, "vessa:" + random_token(), ""};
 }
 
 struct BridgeState;
 
-// The bridges by the key of their web view; main thread only.
-std::map<std::string, std::weak_ptr<BridgeState>>& bridges_by_key() {
-    static std::map<std::string, std::weak_ptr<BridgeState>> bridges;
-    return bridges;
+}  // namespace
+
+class PageBridgeDirectory {
+  public:
+    // Every bridge of the application speaks the same names (see BridgeNames).
+    const BridgeNames names = fresh_names();
+    std::map<std::string, std::weak_ptr<BridgeState>> bridges_by_key;
+};
+
+std::shared_ptr<PageBridgeDirectory> make_page_bridge_directory() {
+    return std::make_shared<PageBridgeDirectory>();
 }
+
+namespace {
 
 using ReplyRef = std::shared_ptr<WebKitScriptMessageReply>;
 
@@ -76,7 +82,7 @@ void answer_now(const ReplyRef& reply, JSCContext* context, const std::string& t
 struct BridgeState {
     BridgeState(WebKitWebView* view, PageBridgeConfig config)
         : config(std::move(config)), view(view), key(random_token()) {}
-    ~BridgeState() { bridges_by_key().erase(key); }
+    ~BridgeState() { config.directory->bridges_by_key.erase(key); }
 
     PageBridgeConfig config;
     WeakRef<WebKitWebView> view;
@@ -96,13 +102,14 @@ struct BridgeState {
 
 void BridgeState::hand_out_key(WebKitWebView* web_view) const {
     const std::string script = bridge_key_script(key, config.window_label);
-    webkit_web_view_evaluate_javascript(web_view, script.c_str(), -1, shared_names().world.c_str(),
-                                        nullptr, nullptr, nullptr, nullptr);
+    webkit_web_view_evaluate_javascript(web_view, script.c_str(), -1,
+                                        config.directory->names.world.c_str(), nullptr, nullptr,
+                                        nullptr, nullptr);
 }
 
-// A call from any page of any of our web views: the key names the web view.
-void receive_call(WebKitUserContentManager* manager, JSCValue* message,
-                  WebKitScriptMessageReply* raw_reply) {
+// A call from any page of the application's web views: the key names the web view.
+void receive_call(PageBridgeDirectory& directory, WebKitUserContentManager* manager,
+                  JSCValue* message, WebKitScriptMessageReply* raw_reply) {
     ReplyRef reply = retain_reply(raw_reply);
     GObjectPtr<JSCContext> context = GObjectPtr<JSCContext>::retain(jsc_value_get_context(message));
 
@@ -129,8 +136,8 @@ void receive_call(WebKitUserContentManager* manager, JSCValue* message,
         } else {
             refusal = parsed.error();
         }
-        auto found = bridges_by_key().find(envelope_in["key"].get<std::string>());
-        if (found != bridges_by_key().end()) {
+        auto found = directory.bridges_by_key.find(envelope_in["key"].get<std::string>());
+        if (found != directory.bridges_by_key.end()) {
             state = found->second.lock();
         }
     }
@@ -226,13 +233,17 @@ void free_holder(gpointer data, GClosure*) noexcept {
     delete static_cast<Holder*>(data);
 }
 
+using DirectoryRef = std::shared_ptr<PageBridgeDirectory>;
+
+void free_directory_ref(gpointer data, GClosure*) noexcept {
+    delete static_cast<DirectoryRef*>(data);
+}
+
 gboolean on_script_message(WebKitUserContentManager* manager, JSCValue* message,
-                           WebKitScriptMessageReply* reply, gpointer) noexcept {
-    try {
-        receive_call(manager, message, reply);
-    } catch (...) {
-        log_line("A page call could not be handled");
-    }
+                           WebKitScriptMessageReply* reply, gpointer directory) noexcept {
+    guarded("A page call", [&] {
+        receive_call(**static_cast<DirectoryRef*>(directory), manager, message, reply);
+    });
     return TRUE;
 }
 
@@ -240,15 +251,17 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent event, gpointer data) 
     if (event != WEBKIT_LOAD_COMMITTED) {
         return;
     }
-    const char* uri = webkit_web_view_get_uri(view);
-    BridgeState& state = *static_cast<Holder*>(data)->state;
-    state.committed_uri = uri != nullptr ? uri : "";
-    // The new document's private world learns which web view it is in.
-    state.hand_out_key(view);
+    guarded("Following a page load", [&] {
+        const char* uri = webkit_web_view_get_uri(view);
+        BridgeState& state = *static_cast<Holder*>(data)->state;
+        state.committed_uri = uri != nullptr ? uri : "";
+        // The new document's private world learns which web view it is in.
+        state.hand_out_key(view);
+    });
 }
 
 void add_script(WebKitUserContentManager* manager, const std::string& source, const char* world) {
-    WebKitUserScript* script =
+    g_autoptr(WebKitUserScript) script =
         world == nullptr
             ? webkit_user_script_new(source.c_str(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
                                      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr)
@@ -256,7 +269,6 @@ void add_script(WebKitUserContentManager* manager, const std::string& source, co
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                                nullptr, nullptr);
     webkit_user_content_manager_add_script(manager, script);
-    webkit_user_script_unref(script);
 }
 
 }  // namespace
@@ -274,18 +286,22 @@ Status PageBridge::attach(WebKitWebView* web_view, PageBridgeConfig config) {
     if (g_object_get_data(G_OBJECT(manager), "vessa-page-bridge") != nullptr) {
         return failure("the web view's user-content manager already serves a page bridge");
     }
+    if (!config.directory) {
+        return failure("the page bridge needs its application's directory");
+    }
     g_object_set_data(G_OBJECT(manager), "vessa-page-bridge", GINT_TO_POINTER(1));
-    BridgeNames names = shared_names();
+    BridgeNames names = config.directory->names;
     names.label = config.window_label;
 
     auto state = std::make_shared<BridgeState>(web_view, std::move(config));
     const char* uri = webkit_web_view_get_uri(web_view);
     state->committed_uri = uri != nullptr ? uri : "";
-    bridges_by_key()[state->key] = state;
+    state->config.directory->bridges_by_key[state->key] = state;
 
     const std::string signal = "script-message-with-reply-received::" + names.handler;
-    gulong message_handler =
-        g_signal_connect(manager, signal.c_str(), G_CALLBACK(&on_script_message), nullptr);
+    gulong message_handler = g_signal_connect_data(
+        manager, signal.c_str(), G_CALLBACK(&on_script_message),
+        new DirectoryRef(state->config.directory), &free_directory_ref, GConnectFlags(0));
     if (!webkit_user_content_manager_register_script_message_handler_with_reply(
             manager, names.handler.c_str(), names.world.c_str())) {
         g_signal_handler_disconnect(manager, message_handler);

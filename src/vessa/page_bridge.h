@@ -12,6 +12,13 @@
 
 namespace vessa {
 
+// The page bridges of one application: the names its pages speak and its
+// bridges by the key of their web view. Every web view of the application
+// shares it, since a page opened by another page posts to its opener's
+// manager; another application has its own. Main thread only.
+class PageBridgeDirectory;
+std::shared_ptr<PageBridgeDirectory> make_page_bridge_directory();
+
 struct PageBridgeConfig {
     // The labels of the window holding the web view and of the web view.
     std::string window_label;
@@ -22,6 +29,8 @@ struct PageBridgeConfig {
     CommandHandler app_handler;
     // "plugin:NAME|command" keys, by NAME ("window", "shell", ...).
     std::map<std::string, CommandHandler> plugins;
+    // The application's bridges; required.
+    std::shared_ptr<PageBridgeDirectory> directory;
 };
 
 // Gives the top frame of a web view's pages `window.__VESSA_INTERNALS__`

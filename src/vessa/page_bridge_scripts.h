@@ -4,9 +4,9 @@
 
 namespace vessa {
 
-// Names the bridges use; all but the label are random, once per process: a
-// page opened by another page runs its opener's scripts, so every bridge must
-// speak the same names.
+// Names the bridges use; all but the label are random, once per application:
+// a page opened by another page runs its opener's scripts, so every bridge of
+// the application must speak the same names.
 struct BridgeNames {
     std::string world;
     std::string handler;

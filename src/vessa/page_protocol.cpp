@@ -29,9 +29,8 @@ bool is_page_address(std::string_view uri) {
 
 void finish_with_error(WebKitURISchemeRequest* request, GQuark domain, int code,
                        const char* message) {
-    GError* error = g_error_new_literal(domain, code, message);
+    g_autoptr(GError) error = g_error_new_literal(domain, code, message);
     webkit_uri_scheme_request_finish_error(request, error);
-    g_error_free(error);
 }
 
 void serve_on_worker(GTask* task, gpointer, gpointer task_data, GCancellable*) noexcept {
@@ -63,19 +62,17 @@ const char* reason_phrase(int status) {
 // Back on the main thread: hand the answer to the engine.
 void on_served(GObject* source, GAsyncResult* result, gpointer) noexcept {
     auto* request = WEBKIT_URI_SCHEME_REQUEST(source);
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     auto* served = static_cast<ServeResponse*>(g_task_propagate_pointer(G_TASK(result), &error));
     if (served == nullptr) {
         webkit_uri_scheme_request_finish_error(request, error);
-        g_error_free(error);
         return;
     }
     std::unique_ptr<ServeResponse> answer(served);
     try {
         const gint64 length = static_cast<gint64>(answer->body.size());
-        GBytes* bytes = take_bytes(std::move(answer->body));
+        g_autoptr(GBytes) bytes = take_bytes(std::move(answer->body));
         auto stream = GObjectPtr<GInputStream>::adopt(g_memory_input_stream_new_from_bytes(bytes));
-        g_bytes_unref(bytes);
         auto response = GObjectPtr<WebKitURISchemeResponse>::adopt(
             webkit_uri_scheme_response_new(stream.get(), length));
         webkit_uri_scheme_response_set_status(response.get(), static_cast<guint>(answer->status),
@@ -102,11 +99,10 @@ void on_request(WebKitURISchemeRequest* request, gpointer user_data) noexcept {
     try {
         auto* pending = new PendingRequest{uri, *static_cast<Assets*>(user_data)};
         // The task holds the request until the answer is handed over.
-        GTask* task = g_task_new(request, nullptr, &on_served, nullptr);
+        g_autoptr(GTask) task = g_task_new(request, nullptr, &on_served, nullptr);
         g_task_set_task_data(task, pending,
                              [](gpointer data) { delete static_cast<PendingRequest*>(data); });
         g_task_run_in_thread(task, &serve_on_worker);
-        g_object_unref(task);
     } catch (...) {
         finish_with_error(request, G_IO_ERROR, G_IO_ERROR_FAILED, "failed to start the request");
     }

@@ -168,7 +168,7 @@ bool LabelPattern::matches(std::string_view label) const {
 CallOrigin call_origin_of(std::string_view page_url) {
     CallOrigin origin;
     origin.url = std::string(page_url);
-    GUri* uri = g_uri_parse(origin.url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    g_autoptr(GUri) uri = g_uri_parse(origin.url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
     if (uri == nullptr) {
         return origin;
     }
@@ -176,7 +176,6 @@ CallOrigin call_origin_of(std::string_view page_url) {
     origin.local = g_ascii_strcasecmp(g_uri_get_scheme(uri), "vessa") == 0 && host != nullptr &&
                    g_ascii_strcasecmp(host, "localhost") == 0 && g_uri_get_port(uri) == -1 &&
                    g_uri_get_userinfo(uri) == nullptr;
-    g_uri_unref(uri);
     return origin;
 }
 

@@ -48,9 +48,9 @@ std::string valid_utf8(const std::string& text) {
     for (;;) {
         std::size_t nul = text.find('\0', start);
         std::size_t end = nul == std::string::npos ? text.size() : nul;
-        gchar* valid = g_utf8_make_valid(text.data() + start, static_cast<gssize>(end - start));
+        g_autofree gchar* valid =
+            g_utf8_make_valid(text.data() + start, static_cast<gssize>(end - start));
         out += valid;
-        g_free(valid);
         if (nul == std::string::npos) {
             return out;
         }

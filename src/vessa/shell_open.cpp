@@ -2,6 +2,8 @@
 
 #include <gio/gio.h>
 
+#include "vessa/guarded.h"
+
 namespace vessa {
 
 namespace {
@@ -16,15 +18,18 @@ struct LaunchCall {
     Responder responder;
 };
 
-void on_launched(GObject*, GAsyncResult* result, gpointer data) noexcept {
-    std::unique_ptr<LaunchCall> call(static_cast<LaunchCall*>(data));
-    GError* error = nullptr;
+void launched(GAsyncResult* result, LaunchCall& call) {
+    g_autoptr(GError) error = nullptr;
     if (!g_app_info_launch_default_for_uri_finish(result, &error)) {
-        call->responder.reject(std::string("Failed to open: ") + error->message);
-        g_error_free(error);
+        call.responder.reject(std::string("Failed to open: ") + error->message);
         return;
     }
-    call->responder.resolve(nullptr);
+    call.responder.resolve(nullptr);
+}
+
+void on_launched(GObject*, GAsyncResult* result, gpointer data) noexcept {
+    std::unique_ptr<LaunchCall> call(static_cast<LaunchCall*>(data));
+    guarded("Opening an address", [&] { launched(result, *call); });
 }
 
 constexpr const char* PAGE_SCRIPT = R"js((function () {
@@ -79,7 +84,7 @@ Status check_shell_open_target(const std::string& path, const std::optional<std:
         return failure("Opening with a chosen program is not allowed");
     }
     const std::string refused = "Only absolute http, https, mailto and tel addresses can be opened";
-    GUri* uri = g_uri_parse(path.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    g_autoptr(GUri) uri = g_uri_parse(path.c_str(), G_URI_FLAGS_ENCODED, nullptr);
     if (uri == nullptr) {
         return failure(refused);
     }
@@ -88,7 +93,6 @@ Status check_shell_open_target(const std::string& path, const std::optional<std:
     bool web = scheme == "http" || scheme == "https";
     bool has_host = host != nullptr && host[0] != '\0';
     bool other = scheme == "mailto" || scheme == "tel";
-    g_uri_unref(uri);
     if ((web && has_host) || other) {
         return success();
     }

@@ -1,5 +1,7 @@
 #include "vessa/single_instance.h"
 
+#include "vessa/guarded.h"
+
 namespace vessa {
 
 namespace {
@@ -13,18 +15,21 @@ void delete_receiver(gpointer data, GClosure*) noexcept {
     delete static_cast<Receiver*>(data);
 }
 
-int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) noexcept {
+void receive_command_line(GApplicationCommandLine* command_line, Receiver& receiver) {
     // The first instance's own launch arrives here too; only later ones count.
     if (!g_application_command_line_get_is_remote(command_line)) {
-        return 0;
+        return;
     }
-    auto* receiver = static_cast<Receiver*>(data);
     int argc = 0;
-    gchar** argv = g_application_command_line_get_arguments(command_line, &argc);
+    g_auto(GStrv) argv = g_application_command_line_get_arguments(command_line, &argc);
     std::vector<std::string> arguments(argv, argv + argc);
-    g_strfreev(argv);
     const gchar* cwd = g_application_command_line_get_cwd(command_line);
-    receiver->handler(*receiver->app, arguments, cwd != nullptr ? cwd : "");
+    receiver.handler(*receiver.app, arguments, cwd != nullptr ? cwd : "");
+}
+
+int on_command_line(GApplication*, GApplicationCommandLine* command_line, gpointer data) noexcept {
+    guarded("A second launch",
+            [&] { receive_command_line(command_line, *static_cast<Receiver*>(data)); });
     return 0;
 }
 

@@ -84,7 +84,7 @@ Result<std::optional<std::string>> read_small_file(const std::string& path, std:
 void remove_stale_save_temporaries(const std::string& path) {
     g_autofree gchar* folder = g_path_get_dirname(path.c_str());
     g_autofree gchar* name = g_path_get_basename(path.c_str());
-    GDir* dir = g_dir_open(folder, 0, nullptr);
+    g_autoptr(GDir) dir = g_dir_open(folder, 0, nullptr);
     if (dir == nullptr) {
         return;
     }
@@ -102,7 +102,6 @@ void remove_stale_save_temporaries(const std::string& path) {
                      os_error_text(errno).c_str());
         }
     }
-    g_dir_close(dir);
 }
 
 }  // namespace vessa

@@ -166,13 +166,11 @@ Result<UrlPattern> UrlPattern::parse(std::string_view text) {
 }
 
 bool UrlPattern::matches(std::string_view url) const {
-    GError* error = nullptr;
     std::string owned(url);
-    GUri* uri = g_uri_parse(
+    g_autoptr(GUri) uri = g_uri_parse(
         owned.c_str(), static_cast<GUriFlags>(G_URI_FLAGS_ENCODED | G_URI_FLAGS_SCHEME_NORMALIZE),
-        &error);
+        nullptr);
     if (uri == nullptr) {
-        g_clear_error(&error);
         return false;
     }
     std::string scheme = ascii_lower(g_uri_get_scheme(uri));
@@ -193,7 +191,6 @@ bool UrlPattern::matches(std::string_view url) const {
     const char* fragment = g_uri_get_fragment(uri);
     std::string search = query != nullptr ? query : "";
     std::string hash = fragment != nullptr ? fragment : "";
-    g_uri_unref(uri);
 
     if (scheme != scheme_ || host.empty() || host != host_ || port != port_.value_or(-1)) {
         return false;

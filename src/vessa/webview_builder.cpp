@@ -4,14 +4,16 @@
 #include <memory>
 
 #include "vessa/application.h"
+#include "vessa/guarded.h"
 #include "vessa/permissions.h"
 
 namespace vessa {
 
 namespace {
 
-// What the signal handlers of one window and its web view need; owned by
-// the web view and freed with it.
+// What the signal handlers of one window and its web view need. Every
+// connection, on the window and on the view alike, holds a reference of its
+// own, so the record lives until the last of them is gone.
 struct ViewHandlers {
     App* app = nullptr;
     WindowHandle handle;
@@ -20,19 +22,25 @@ struct ViewHandlers {
     NavigationHandler navigation;
 };
 
-const char kHandlersKey[] = "vessa-view-handlers";
+using SharedHandlers = std::shared_ptr<ViewHandlers>;
 
-ViewHandlers* handlers_of(gpointer data) {
-    return static_cast<ViewHandlers*>(data);
+ViewHandlers& handlers_of(gpointer data) {
+    return **static_cast<SharedHandlers*>(data);
 }
 
-void delete_handlers(gpointer data) noexcept {
-    delete handlers_of(data);
+void drop_handlers(gpointer data, GClosure*) noexcept {
+    delete static_cast<SharedHandlers*>(data);
 }
 
-GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) noexcept {
-    ViewHandlers* handlers = handlers_of(data);
-    if (!handlers->new_window) {
+void connect_handlers(gpointer instance, const char* signal, GCallback callback,
+                      const SharedHandlers& handlers) {
+    g_signal_connect_data(instance, signal, callback, new SharedHandlers(handlers), &drop_handlers,
+                          static_cast<GConnectFlags>(0));
+}
+
+GtkWidget* create_popup(WebKitWebView* view, WebKitNavigationAction* action,
+                        ViewHandlers& handlers) {
+    if (!handlers.new_window) {
         return nullptr;
     }
     const char* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -42,12 +50,17 @@ GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpoint
     }
     PopupFeatures features;
     features.opener = GObjectPtr<WebKitWebView>::retain(view);
-    NewWindowResponse response = handlers->new_window(uri, std::move(features));
+    NewWindowResponse response = handlers.new_window(uri, std::move(features));
     if (response.kind != NewWindowResponse::Kind::Create) {
         return nullptr;
     }
     GObjectPtr<WebKitWebView> created = response.window.webview();
     return created ? GTK_WIDGET(created.get()) : nullptr;
+}
+
+GtkWidget* on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) noexcept {
+    return guarded("Opening a new window", static_cast<GtkWidget*>(nullptr),
+                   [&] { return create_popup(view, action, handlers_of(data)); });
 }
 
 // Our own pages may start audio from script: a run started with a game
@@ -63,9 +76,8 @@ void use_navigation(WebKitPolicyDecision* decision, const std::string& uri) {
     webkit_policy_decision_use_with_policies(decision, policies.get());
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer data) noexcept {
-    ViewHandlers* handlers = handlers_of(data);
+gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       ViewHandlers& handlers) {
     if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
         return FALSE;
     }
@@ -73,7 +85,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const char* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     std::string uri = raw != nullptr ? raw : "";
-    if (handlers->navigation && !handlers->navigation(uri)) {
+    if (handlers.navigation && !handlers.navigation(uri)) {
         webkit_policy_decision_ignore(decision);
         return TRUE;
     }
@@ -81,7 +93,14 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
     return TRUE;
 }
 
-void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer data) noexcept {
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) noexcept {
+    // Left undecided, the engine applies its own default.
+    return guarded("Deciding a navigation", FALSE,
+                   [&] { return decide_policy(decision, type, handlers_of(data)); });
+}
+
+void report_load(WebKitWebView* view, WebKitLoadEvent load_event, ViewHandlers& handlers) {
     PageLoadEvent event;
     if (load_event == WEBKIT_LOAD_STARTED) {
         event.kind = PageLoadEvent::Kind::Started;
@@ -92,38 +111,50 @@ void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer d
     }
     const char* uri = webkit_web_view_get_uri(view);
     event.url = uri != nullptr ? uri : "";
-    ViewHandlers* handlers = handlers_of(data);
-    handlers->app->page_load(handlers->handle, event);
+    handlers.app->page_load(handlers.handle, event);
+}
+
+void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer data) noexcept {
+    guarded("A page-load handler", [&] { report_load(view, load_event, handlers_of(data)); });
 }
 
 void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) noexcept {
-    ViewHandlers* handlers = handlers_of(data);
-    if (!handlers->title_changed) {
-        return;
-    }
-    const char* title = webkit_web_view_get_title(view);
-    handlers->title_changed(handlers->handle, title != nullptr ? title : "");
+    guarded("A title handler", [&] {
+        ViewHandlers& handlers = handlers_of(data);
+        if (!handlers.title_changed) {
+            return;
+        }
+        const char* title = webkit_web_view_get_title(view);
+        handlers.title_changed(handlers.handle, title != nullptr ? title : "");
+    });
+}
+
+// Runs the application's window-event handler; true when it kept the window open.
+bool report_window_event(ViewHandlers& handlers, WindowEvent::Kind kind) {
+    WindowEvent event(kind);
+    handlers.app->window_event(handlers.handle, event);
+    return event.close_prevented();
 }
 
 gboolean on_delete_event(GtkWidget*, GdkEvent*, gpointer data) noexcept {
-    ViewHandlers* handlers = handlers_of(data);
-    WindowEvent event(WindowEvent::Kind::CloseRequested);
-    handlers->app->window_event(handlers->handle, event);
-    return event.close_prevented() ? TRUE : FALSE;
+    bool prevented = guarded("A window-event handler", false, [&] {
+        return report_window_event(handlers_of(data), WindowEvent::Kind::CloseRequested);
+    });
+    return prevented ? TRUE : FALSE;
 }
 
 gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) noexcept {
-    ViewHandlers* handlers = handlers_of(data);
-    WindowEvent event(WindowEvent::Kind::Focused);
-    handlers->app->window_event(handlers->handle, event);
+    guarded("A window-event handler",
+            [&] { report_window_event(handlers_of(data), WindowEvent::Kind::Focused); });
     return FALSE;
 }
 
 void on_window_destroy(GtkWidget*, gpointer data) noexcept {
-    ViewHandlers* handlers = handlers_of(data);
-    handlers->app->windows().remove(handlers->handle.label());
-    WindowEvent event(WindowEvent::Kind::Destroyed);
-    handlers->app->window_event(handlers->handle, event);
+    guarded("A window-event handler", [&] {
+        ViewHandlers& handlers = handlers_of(data);
+        handlers.app->windows().remove(handlers.handle.label());
+        report_window_event(handlers, WindowEvent::Kind::Destroyed);
+    });
 }
 
 int logical(double value) {
@@ -136,14 +167,12 @@ std::string resolve_start_address(const std::string& address) {
     if (g_uri_is_valid(address.c_str(), G_URI_FLAGS_NONE, nullptr)) {
         return address;
     }
-    char* resolved =
+    g_autofree char* resolved =
         g_uri_resolve_relative(kContentBase, address.c_str(), G_URI_FLAGS_NONE, nullptr);
     if (resolved == nullptr) {
         return std::string(kContentBase) + address;
     }
-    std::string text(resolved);
-    g_free(resolved);
-    return text;
+    return resolved;
 }
 
 WebviewWindowBuilder::WebviewWindowBuilder(std::string label, std::string start_address)
@@ -270,13 +299,12 @@ Result<WindowHandle> WebviewWindowBuilder::build(App& app) {
     // The page bridge attaches here, before any other script is added.
     app.attach_webview(view, manager.get(), label_);
     for (const Script& script : scripts_) {
-        WebKitUserScript* user_script = webkit_user_script_new(
+        g_autoptr(WebKitUserScript) user_script = webkit_user_script_new(
             script.source.c_str(),
             script.frames == ScriptFrames::All ? WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES
                                                : WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
             WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr);
         webkit_user_content_manager_add_script(manager.get(), user_script);
-        webkit_user_script_unref(user_script);
     }
 
     GtkWidget* window_widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
@@ -313,18 +341,15 @@ Result<WindowHandle> WebviewWindowBuilder::build(App& app) {
         return failure<WindowHandle>(added.error());
     }
 
-    auto* handlers = new ViewHandlers{&app, handle, std::move(new_window_),
-                                      std::move(title_changed_), std::move(navigation_)};
-    g_object_set_data_full(G_OBJECT(view), kHandlersKey, handlers, &delete_handlers);
-    g_signal_connect(view, "create", G_CALLBACK(&on_create), handlers);
-    g_signal_connect(view, "decide-policy", G_CALLBACK(&on_decide_policy), handlers);
-    g_signal_connect(view, "load-changed", G_CALLBACK(&on_load_changed), handlers);
-    g_signal_connect(view, "notify::title", G_CALLBACK(&on_title_changed), handlers);
-    // The window's handlers reach the view's record through the view, which
-    // the window owns until it is destroyed.
-    g_signal_connect(window, "delete-event", G_CALLBACK(&on_delete_event), handlers);
-    g_signal_connect(window, "focus-in-event", G_CALLBACK(&on_focus_in), handlers);
-    g_signal_connect(window, "destroy", G_CALLBACK(&on_window_destroy), handlers);
+    auto handlers = std::make_shared<ViewHandlers>(ViewHandlers{
+        &app, handle, std::move(new_window_), std::move(title_changed_), std::move(navigation_)});
+    connect_handlers(view, "create", G_CALLBACK(&on_create), handlers);
+    connect_handlers(view, "decide-policy", G_CALLBACK(&on_decide_policy), handlers);
+    connect_handlers(view, "load-changed", G_CALLBACK(&on_load_changed), handlers);
+    connect_handlers(view, "notify::title", G_CALLBACK(&on_title_changed), handlers);
+    connect_handlers(window, "delete-event", G_CALLBACK(&on_delete_event), handlers);
+    connect_handlers(window, "focus-in-event", G_CALLBACK(&on_focus_in), handlers);
+    connect_handlers(window, "destroy", G_CALLBACK(&on_window_destroy), handlers);
 
     app.window_created(handle);
 

@@ -22,13 +22,12 @@ bool is_fullscreen(GtkWindow* window) {
 std::string theme_of(GtkWindow* window) {
     GtkSettings* settings = gtk_widget_get_settings(GTK_WIDGET(window));
     gboolean prefer_dark = FALSE;
-    gchar* name = nullptr;
+    g_autofree gchar* name = nullptr;
     g_object_get(settings, "gtk-application-prefer-dark-theme", &prefer_dark, "gtk-theme-name",
                  &name, nullptr);
     bool dark =
         prefer_dark ||
         (name != nullptr && (g_str_has_suffix(name, "-dark") || g_str_has_suffix(name, ":dark")));
-    g_free(name);
     return dark ? "dark" : "light";
 }
 

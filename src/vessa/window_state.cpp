@@ -15,6 +15,7 @@
 #include "vessa/log.h"
 
 #include "vessa/config_dir.h"
+#include "vessa/guarded.h"
 #include "vessa/small_file.h"
 
 namespace vessa {
@@ -192,21 +193,18 @@ Status write_states(const WindowStateKeeper& keeper) {
     if (keeper.path.empty()) {
         return failure("the configuration folder is unknown");
     }
-    gchar* dir_text = g_path_get_dirname(keeper.path.c_str());
+    g_autofree gchar* dir_text = g_path_get_dirname(keeper.path.c_str());
     std::string dir(dir_text);
-    g_free(dir_text);
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
         int error = errno;
         return failure("Can't create dir " + dir + ": " + std::strerror(error));
     }
     std::string text = serialize_window_states(keeper.states);
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     // Written to a temporary file and renamed into place.
     if (!g_file_set_contents(keeper.path.c_str(), text.c_str(), static_cast<gssize>(text.size()),
                              &error)) {
-        std::string message = error->message;
-        g_error_free(error);
-        return failure(message);
+        return failure(error->message);
     }
     return success();
 }
@@ -226,22 +224,25 @@ void delete_tracker(gpointer data, GClosure*) noexcept {
     delete static_cast<Tracker*>(data);
 }
 
-gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) noexcept {
-    auto* tracker = static_cast<Tracker*>(data);
-    capture(GTK_WINDOW(widget), tracker->keeper->states[tracker->label],
+void capture_tracked(GtkWidget* widget, Tracker& tracker) {
+    capture(GTK_WINDOW(widget), tracker.keeper->states[tracker.label],
             kStateSize | kStatePosition | kStateMaximized | kStateDecorations | kStateFullscreen);
+}
+
+gboolean on_configure(GtkWidget* widget, GdkEvent*, gpointer data) noexcept {
+    guarded("Keeping the window state",
+            [&] { capture_tracked(widget, *static_cast<Tracker*>(data)); });
     return FALSE;
 }
 
 gboolean on_close_request(GtkWidget* widget, GdkEvent*, gpointer data) noexcept {
-    auto* tracker = static_cast<Tracker*>(data);
-    capture(GTK_WINDOW(widget), tracker->keeper->states[tracker->label],
-            kStateSize | kStatePosition | kStateMaximized | kStateDecorations | kStateFullscreen);
+    guarded("Keeping the window state",
+            [&] { capture_tracked(widget, *static_cast<Tracker*>(data)); });
     return FALSE;
 }
 
 void on_destroy(GtkWidget*, gpointer data) noexcept {
-    save_quietly(*static_cast<Tracker*>(data)->keeper);
+    guarded("Saving the window state", [&] { save_quietly(*static_cast<Tracker*>(data)->keeper); });
 }
 
 void track(const std::shared_ptr<WindowStateKeeper>& keeper, const WindowHandle& handle) {

@@ -64,6 +64,57 @@ test('interface in Chromium', async (t) => {
     await p.context().close();
   });
 
+  await t.test('gear tiles carry 13 by 13 check boxes, the worn one checked, in the classic and a flat look', async () => {
+    // Cells of the 13 by 13 drawing of the worn box and of a free one. A box
+    // may sit between pixels; its first grey frame pixel is its cell (0, 0).
+    const cells = async (p, pts) => {
+      const boxes = await p.evaluate(() => ['#scp .tile.worn .cb', '#scp .tile:not(.worn):not(.lock) .cb'].map((q) => {
+        const r = document.querySelector(q).getBoundingClientRect();
+        return [Math.floor(r.left) - 2, Math.floor(r.top) - 2, r.width, r.height];
+      }));
+      const out = [];
+      for (const [l, tp, w, h] of boxes) {
+        assert.deepEqual([w, h], [13, 13], 'one screen pixel per drawing pixel at 1200 by 780');
+        const grid = [];
+        for (let y = 0; y < 18; y++) for (let x = 0; x < 18; x++) grid.push([l + x, tp + y]);
+        const got = await pixels(p, grid);
+        const first = got.findIndex((c) => c.every((v) => v === 128));
+        const [ox, oy] = first < 0 ? [0, 0] : [first % 18, Math.floor(first / 18)];
+        out.push(pts.map(([x, y]) => got[(oy + y) * 18 + ox + x]));
+      }
+      return out;
+    };
+    const openGear = async (p) => {
+      await p.click('#bT');
+      await p.click('#bOut');
+      assert.ok(await visible(p, 'scp'));
+      assert.equal(await p.evaluate(() => document.querySelectorAll('#scp .tile.worn .cb').length), 1, 'one worn tile, one check');
+    };
+    const classic = await newPage(undefined, 'classic');
+    await openGear(classic);
+    // The mark's pixels (3, 7) and (9, 3), the field at (6, 3), the sunken
+    // frame's grey at (0, 0) and black at (1, 6).
+    const pts = [[3, 7], [9, 3], [6, 3], [0, 0], [1, 6]];
+    const [worn, free] = await cells(classic, pts);
+    assert.deepEqual(worn, [[0, 0, 0], [0, 0, 0], [255, 255, 255], [128, 128, 128], [0, 0, 0]]);
+    assert.deepEqual(free, [[255, 255, 255], [255, 255, 255], [255, 255, 255], [128, 128, 128], [0, 0, 0]]);
+    await classic.context().close();
+
+    const flat = await newPage(undefined, 'gnomeg');
+    await openGear(flat);
+    const mid = await flat.evaluate(() => ['#scp .tile.worn .cb', '#scp .tile:not(.worn):not(.lock) .cb'].map((q) => {
+      const r = document.querySelector(q).getBoundingClientRect();
+      return [[r.left + 3, r.bottom - 3], [r.right - 3, r.bottom - 3]];
+    }));
+    const got = await pixels(flat, mid.flat());
+    const [fw, ff] = [got.slice(0, 2), got.slice(2)];
+    for (const c of fw) assert.ok(near(c, [0x4a, 0x90, 0xd9]), 'the worn box in the accent: ' + c);
+    const field = rgb(await flat.evaluate(() => getComputedStyle(document.body).getPropertyValue('--field')
+      .replace(/#(..)(..)(..)/, (m, r, g, b) => [r, g, b].map((h) => parseInt(h, 16)).join(','))));
+    for (const c of ff) assert.ok(near(c, field), 'a free box in the field colour: ' + c);
+    await flat.context().close();
+  });
+
   await t.test('keyboard: Tab and Enter or Space open and leave panels; Escape goes back', async () => {
     const p = await newPage();
     await p.click('#bT');

@@ -32,7 +32,8 @@ TEST(PartialFile, IsInvisibleUntilPublishedUnderAFreeName) {
     PartialFile file = written(folder, "new body");
     EXPECT_EQ(folder.entries(), (std::set<std::string>{"report.pdf", "report-1.pdf"}));
     ASSERT_TRUE(file.finish_writing());
-    Result<std::string> path = file.publish(folder.file("report.pdf"), 100);
+    Result<std::string> path =
+        file.publish(std::make_shared<DownloadReservations>(), folder.file("report.pdf"), 100);
     ASSERT_TRUE(path) << path.error();
     EXPECT_EQ(path.value(), folder.file("report-2.pdf"));
     EXPECT_EQ(folder.entries(),
@@ -55,7 +56,8 @@ TEST(PartialFile, DiscardedOrGivenUpLeavesNothing) {
     std::ofstream(folder.file("x-4294967295.txt")) << "taken";
     PartialFile limited = written(folder, "body");
     ASSERT_TRUE(limited.finish_writing());
-    Result<std::string> path = limited.publish(folder.file("x-4294967295.txt"), 100);
+    Result<std::string> path = limited.publish(std::make_shared<DownloadReservations>(),
+                                               folder.file("x-4294967295.txt"), 100);
     ASSERT_FALSE(path);
     EXPECT_EQ(path.error(), "no free download filename");
     ASSERT_TRUE(limited.discard(nullptr));
@@ -68,15 +70,27 @@ TEST(PartialFile, CreationErrorsAreSystemTexts) {
     EXPECT_EQ(file.error(), "No such file or directory (os error 2)");
 }
 
-TEST(ReservedPath, HeldNamesAreNotHandedOutTwice) {
+TEST(ReservedPath, HeldNamesAreNotHandedOutTwiceWithinOneApplication) {
     Folder folder;
-    ReservedPath first = reserve_free_download_path(folder.file("photo.png"));
-    ReservedPath second = reserve_free_download_path(folder.file("photo.png"));
+    auto reservations = std::make_shared<DownloadReservations>();
+    ReservedPath first = reserve_free_download_path(reservations, folder.file("photo.png"));
+    ReservedPath second = reserve_free_download_path(reservations, folder.file("photo.png"));
     EXPECT_EQ(first.path(), folder.file("photo.png"));
     EXPECT_EQ(second.path(), folder.file("photo-1.png"));
     first.release();
-    EXPECT_EQ(reserve_free_download_path(folder.file("photo.png")).path(),
+    EXPECT_EQ(reserve_free_download_path(reservations, folder.file("photo.png")).path(),
               folder.file("photo.png"));
+
+    // Another application's downloads hold names of their own.
+    auto other = std::make_shared<DownloadReservations>();
+    EXPECT_EQ(reserve_free_download_path(other, folder.file("photo-1.png")).path(),
+              folder.file("photo-1.png"));
+
+    // A hold outlives the application's own reference to its set.
+    ReservedPath kept = reserve_free_download_path(other, folder.file("photo.png"));
+    other.reset();
+    kept.release();
+    EXPECT_FALSE(kept.held());
 }
 
 class NoWindows : public DownloadApp {

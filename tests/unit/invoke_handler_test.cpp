@@ -32,6 +32,8 @@ struct FakeHost : CommandHost {
         shown.push_back(params);
         done(notify_result);
     }
+    BadgeCount badge;
+    BadgeCount& badge_count() override { return badge; }
     bool has_window(std::string_view label) override { return main_window && label == "kezo"; }
     Status set_badge_count(std::string_view, std::optional<std::int64_t> count) override {
         badges.push_back(count);
@@ -67,29 +69,32 @@ struct Answer {
 class InvokeHandlerTest : public ::testing::Test {
   protected:
     // Owning the main context makes answers arrive at once.
-    void SetUp() override {
-        g_main_context_acquire(nullptr);
-        badge_count = 0;
-    }
+    void SetUp() override { g_main_context_acquire(nullptr); }
     void TearDown() override {
         host.downloads.clear();
         g_main_context_release(nullptr);
+    }
+
+    // A call from the window `label` whose answer lands in `answer`.
+    static vessa::Invocation invocation_of(const std::string& command, json args, Answer& answer,
+                                           const std::string& label = "kezo") {
+        return vessa::Invocation{command,
+                                 std::move(args),
+                                 label,
+                                 label,
+                                 {},
+                                 {},
+                                 vessa::Responder(command, [&answer](bool ok, json payload) {
+                                     answer = {true, ok, std::move(payload)};
+                                 })};
     }
 
     Answer call(const std::string& command, json args = json::object(),
                 const std::string& label = "kezo") {
         // Kept by the fixture: a call the host holds on to answers later.
         Answer* answer = &answers_.emplace_back();
-        vessa::Invocation invocation{command,
-                                     std::move(args),
-                                     label,
-                                     label,
-                                     {},
-                                     {},
-                                     vessa::Responder(command, [answer](bool ok, json payload) {
-                                         *answer = {true, ok, std::move(payload)};
-                                     })};
-        handled = invoke_handler(invocation, host);
+        vessa::Invocation invocation = invocation_of(command, std::move(args), *answer, label);
+        handled = invoke_handler(invocation, shared_host);
         left_unanswered = static_cast<bool>(invocation.responder);
         invocation.responder = vessa::Responder();
         while (g_main_context_iteration(nullptr, FALSE)) {
@@ -100,7 +105,8 @@ class InvokeHandlerTest : public ::testing::Test {
     static Answer ok(json value = nullptr) { return {true, true, std::move(value)}; }
     static Answer refused(const std::string& text) { return {true, false, text}; }
 
-    FakeHost host;
+    std::shared_ptr<FakeHost> shared_host = std::make_shared<FakeHost>();
+    FakeHost& host = *shared_host;
     bool handled = false;
     bool left_unanswered = false;
     std::list<Answer> answers_;
@@ -159,7 +165,7 @@ TEST_F(InvokeHandlerTest, BadgeRules) {
     for (json count : {json(0), json(-5), json(100000), json(nullptr)}) {
         EXPECT_EQ(call("set_dock_badge", {{"count", count}}), ok());
         EXPECT_EQ(host.badges.back(), std::nullopt) << count;
-        EXPECT_EQ(badge_count, 0);
+        EXPECT_EQ(host.badge.value, 0);
     }
     EXPECT_EQ(call("set_dock_badge", {{"count", 99999}}), ok());
     EXPECT_EQ(call("increment_dock_badge"), ok());
@@ -170,7 +176,7 @@ TEST_F(InvokeHandlerTest, BadgeRules) {
               refused("invalid args `count` for command `set_dock_badge`: invalid type: string "
                       "\"3\", expected i64"));
     EXPECT_EQ(host.badges.size(), before);
-    EXPECT_EQ(badge_count, 99999) << "nothing changes";
+    EXPECT_EQ(host.badge.value, 99999) << "nothing changes";
 
     EXPECT_EQ(call("set_dock_badge_label", {{"label", " 12 "}}), ok());
     EXPECT_EQ(host.badges.back(), 12);
@@ -183,25 +189,29 @@ TEST_F(InvokeHandlerTest, BadgeRules) {
 
     host.main_window = false;
     EXPECT_EQ(call("set_dock_badge", {{"count", 5}}), refused("Main window not found"));
-    EXPECT_EQ(badge_count, 5) << "the count changed before the window was looked up";
+    EXPECT_EQ(host.badge.value, 5) << "the count changed before the window was looked up";
     host.main_window = true;
     host.badge_result = failure("no launcher entry");
     EXPECT_EQ(call("clear_dock_badge"), refused("Failed to set badge count: no launcher entry"));
 }
 
+TEST_F(InvokeHandlerTest, EachApplicationCountsItsOwnBadge) {
+    EXPECT_EQ(call("increment_dock_badge"), ok());
+    EXPECT_EQ(call("increment_dock_badge"), ok());
+    auto other = std::make_shared<FakeHost>();
+    Answer answer;
+    vessa::Invocation invocation = invocation_of("increment_dock_badge", json::object(), answer);
+    EXPECT_TRUE(invoke_handler(invocation, other));
+    EXPECT_EQ(answer, ok());
+    EXPECT_EQ(other->badges, (std::vector<std::optional<std::int64_t>>{1}));
+    EXPECT_EQ(host.badges.back(), 2);
+    EXPECT_EQ(host.badge.value, 2);
+}
+
 TEST_F(InvokeHandlerTest, ThemeRunsAsATaskAndOnlyDarkIsDark) {
     Answer answer;
-    vessa::Invocation invocation{
-        "update_theme_mode",
-        {{"mode", "DARK"}},
-        "kezo",
-        "kezo",
-        {},
-        {},
-        vessa::Responder("update_theme_mode", [&answer](bool ok, json payload) {
-            answer = {true, ok, payload};
-        })};
-    EXPECT_TRUE(invoke_handler(invocation, host));
+    vessa::Invocation invocation = invocation_of("update_theme_mode", {{"mode", "DARK"}}, answer);
+    EXPECT_TRUE(invoke_handler(invocation, shared_host));
     EXPECT_FALSE(answer.answered) << "answered by the task, not before the dispatcher returns";
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
@@ -212,6 +222,19 @@ TEST_F(InvokeHandlerTest, ThemeRunsAsATaskAndOnlyDarkIsDark) {
     EXPECT_EQ(call("update_theme_mode"),
               refused("invalid args `mode` for command `update_theme_mode`: command "
                       "update_theme_mode missing required key mode"));
+}
+
+TEST_F(InvokeHandlerTest, AThemeTaskWhoseHostIsGoneTouchesNothingAndIsAnsweredAsDropped) {
+    auto doomed = std::make_shared<FakeHost>();
+    Answer answer;
+    vessa::Invocation invocation = invocation_of("update_theme_mode", {{"mode", "dark"}}, answer);
+    EXPECT_TRUE(invoke_handler(invocation, doomed));
+    std::weak_ptr<FakeHost> gone = doomed;
+    doomed.reset();
+    ASSERT_TRUE(gone.expired()) << "the pending task must not keep its host alive";
+    while (g_main_context_iteration(nullptr, FALSE)) {
+    }
+    EXPECT_EQ(answer, refused("Command update_theme_mode was dropped without an answer"));
 }
 
 TEST_F(InvokeHandlerTest, ZoomNavigationColourAndQuit) {

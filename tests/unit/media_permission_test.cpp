@@ -30,27 +30,29 @@ TEST(MediaPermission, KeyCarriesSiteAndBothFlags) {
 }
 
 TEST(MediaPermission, DecisionsAreRememberedPerKeyAndReplaced) {
+    MediaDecisions decisions;
     const std::string key = "remember.test|11";
-    EXPECT_EQ(lookup_media_decision(key), MediaDecision::Undecided);
-    remember_media_decision(key, false);
-    EXPECT_EQ(lookup_media_decision(key), MediaDecision::Denied);
-    remember_media_decision(key, true);
-    EXPECT_EQ(lookup_media_decision(key), MediaDecision::Allowed);
+    EXPECT_EQ(lookup_media_decision(decisions, key), MediaDecision::Undecided);
+    remember_media_decision(decisions, key, false);
+    EXPECT_EQ(lookup_media_decision(decisions, key), MediaDecision::Denied);
+    remember_media_decision(decisions, key, true);
+    EXPECT_EQ(lookup_media_decision(decisions, key), MediaDecision::Allowed);
     // Another flag pair of the same site is its own question.
-    EXPECT_EQ(lookup_media_decision("remember.test|01"), MediaDecision::Undecided);
+    EXPECT_EQ(lookup_media_decision(decisions, "remember.test|01"), MediaDecision::Undecided);
 }
 
 TEST(MediaPermission, DeviceListNeedsSomeGrantOfThatSite) {
-    EXPECT_FALSE(origin_has_granted_media("grant.test|"));
-    remember_media_decision("grant.test|01", false);
-    EXPECT_FALSE(origin_has_granted_media("grant.test|"));
-    remember_media_decision("grant.test|10", true);
-    EXPECT_TRUE(origin_has_granted_media("grant.test|"));
+    MediaDecisions decisions;
+    EXPECT_FALSE(origin_has_granted_media(decisions, "grant.test|"));
+    remember_media_decision(decisions, "grant.test|01", false);
+    EXPECT_FALSE(origin_has_granted_media(decisions, "grant.test|"));
+    remember_media_decision(decisions, "grant.test|10", true);
+    EXPECT_TRUE(origin_has_granted_media(decisions, "grant.test|"));
     // A site whose name merely begins like another is not covered by it.
-    EXPECT_FALSE(origin_has_granted_media("grant.tes|"));
-    EXPECT_FALSE(origin_has_granted_media("grant.test.evil|"));
-    remember_media_decision("grant.test.evil|11", false);
-    EXPECT_FALSE(origin_has_granted_media("grant.test.evil|"));
+    EXPECT_FALSE(origin_has_granted_media(decisions, "grant.tes|"));
+    EXPECT_FALSE(origin_has_granted_media(decisions, "grant.test.evil|"));
+    remember_media_decision(decisions, "grant.test.evil|11", false);
+    EXPECT_FALSE(origin_has_granted_media(decisions, "grant.test.evil|"));
 }
 
 TEST(MediaPermission, PromptTexts) {

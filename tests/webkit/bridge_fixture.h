@@ -198,6 +198,7 @@ class PageBridgeTest : public ::testing::Test {
         config.window_label = label;
         config.webview_label = label;
         config.permissions = tables_;
+        config.directory = directory_;
         config.app_handler =
             app_commands ? std::move(app_commands)
                          : [this](vessa::Invocation& call) { return recorder_.handle(call); };
@@ -299,6 +300,8 @@ class PageBridgeTest : public ::testing::Test {
     SoupServer* server_ = nullptr;
     std::string remote_base_;
     std::shared_ptr<vessa::PermissionTables> tables_;
+    // The bridges of the one application the views here belong to.
+    std::shared_ptr<vessa::PageBridgeDirectory> directory_ = vessa::make_page_bridge_directory();
     std::list<GtkWidget*> windows_;
     // Further plug-ins for the views made from here on.
     std::map<std::string, vessa::CommandHandler> extra_plugins_;

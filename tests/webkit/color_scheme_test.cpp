@@ -179,12 +179,15 @@ TEST(ColorScheme, WithoutAPortalOneLineSaysSoAndNothingChanges) {
     int saved = dup(STDERR_FILENO);
     FILE* capture = std::fopen(path.c_str(), "w");
     dup2(fileno(capture), STDERR_FILENO);
-    watch_desktop_color_scheme(*g_app);  // returns once it has given up
+    std::shared_ptr<ColorSchemeListener> listener = start_color_scheme_listener(*g_app);
+    bool gave_up =
+        wait_until([&] { return listener->state() == ColorSchemeListener::State::Stopped; }, 20000);
     std::fflush(stderr);
     dup2(saved, STDERR_FILENO);
     close(saved);
     std::fclose(capture);
     std::string text = read_file(path);
+    ASSERT_TRUE(gave_up) << text;
     EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 1) << text;
     EXPECT_EQ(text.rfind("[Kezo] Desktop color scheme is unavailable: ", 0), 0u) << text;
     EXPECT_FALSE(prefers_dark_setting());
@@ -228,6 +231,42 @@ TEST(ColorScheme, OnlyThePortalItselfChangesTheScheme) {
     portal.emit("color-scheme", 0);
     EXPECT_TRUE(wait_until([] { return !page_is_dark(); }));
     EXPECT_EQ(g_app->theme(), std::nullopt);
+}
+
+void count_signal(GDBusConnection*, const gchar*, const gchar*, const gchar*, const gchar*,
+                  GVariant*, gpointer seen) {
+    ++*static_cast<int*>(seen);
+}
+
+TEST(ColorScheme, AStoppedOrReplacedListenerFollowsNothingMore) {
+    FakePortal portal;
+    portal.value = 1;
+    std::shared_ptr<ColorSchemeListener> first = start_color_scheme_listener(*g_app);
+    ASSERT_TRUE(wait_until(page_is_dark, 5000));
+    first->stop();
+    EXPECT_EQ(first->state(), ColorSchemeListener::State::Stopped);
+
+    // Subscribed after the listener on the same connection, so it hears the
+    // change after the listener would have.
+    GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    int seen = 0;
+    guint sentinel = g_dbus_connection_signal_subscribe(
+        bus, nullptr, "org.freedesktop.portal.Settings", "SettingChanged",
+        "/org/freedesktop/portal/desktop", nullptr, G_DBUS_SIGNAL_FLAGS_NONE, &count_signal, &seen,
+        nullptr);
+    portal.emit("color-scheme", 2);
+    ASSERT_TRUE(wait_until([&] { return seen == 1; }));
+    EXPECT_TRUE(page_is_dark()) << "a stopped listener followed a change";
+    EXPECT_EQ(g_app->theme(), std::optional(vessa::Theme::Dark));
+    g_dbus_connection_signal_unsubscribe(bus, sentinel);
+    g_object_unref(bus);
+
+    // The application keeps one listener: a new start ends the one before.
+    portal.value = 2;
+    std::weak_ptr<ColorSchemeListener> replaced = start_color_scheme_listener(*g_app);
+    ASSERT_TRUE(wait_until([] { return !page_is_dark(); }, 5000));
+    start_color_scheme_listener(*g_app);
+    EXPECT_TRUE(replaced.expired());
 }
 
 TEST(ColorScheme, PortalValuesAreUnwrappedOnceAtMost) {

@@ -30,6 +30,11 @@ vessa::App* g_app = nullptr;
 // window here is a finished load.
 std::shared_ptr<testing::ManualClock> g_clock;
 
+// The number the one counter gives the next further window or popup.
+std::string next_window_number() {
+    return std::to_string(multi_window_state(*g_app).window_counter.load() + 1);
+}
+
 vessa::WindowHandle main_window() {
     std::optional<vessa::WindowHandle> window = g_app->window("kezo");
     EXPECT_TRUE(window);
@@ -180,6 +185,7 @@ TEST(MainWindow, PageSeesTheWindowConfigurationWithSiteStylesOn) {
 TEST(MainWindow, BlankPopupKeepsWhatTheOpenerWritesAndItsTitle) {
     vessa::WindowHandle window = main_window();
     ASSERT_TRUE(wait_until([&] { return finished_loading(window); }));
+    const std::string label = kPopupLabelPrefix + next_window_number();
     std::optional<std::string> opened = page_json(window.webview().get(), R"(
         const popup = window.open("about:blank");
         if (!popup) return "refused";
@@ -189,7 +195,7 @@ TEST(MainWindow, BlankPopupKeepsWhatTheOpenerWritesAndItsTitle) {
         return "opened";)");
     ASSERT_EQ(opened, std::optional<std::string>("\"opened\""));
     std::optional<vessa::WindowHandle> popup;
-    ASSERT_TRUE(wait_until([&] { return (popup = g_app->window("kezo-popup-1")).has_value(); }));
+    ASSERT_TRUE(wait_until([&] { return (popup = g_app->window(label)).has_value(); }));
     EXPECT_EQ(popup->is_visible(), std::optional(true));
     ASSERT_TRUE(wait_until([&] { return popup->title() == std::optional<std::string>("Scores"); }))
         << popup->title().value_or("(none)");
@@ -263,10 +269,10 @@ TEST(MainWindow, FinishedBlankLoadsRevealNoFurtherWindow) {
 }
 
 TEST(MainWindow, SecondLaunchInMultiWindowModeOpensTheNextNumberedWindow) {
-    // The popups above took numbers 1 and 2 of the one counter.
+    const std::string label = "kezo-" + next_window_number();
     SecondInstanceContext context{make_main_window_shown(), true};
     on_second_instance(context, *g_app, {}, "/");
-    std::optional<vessa::WindowHandle> window = g_app->window("kezo-3");
+    std::optional<vessa::WindowHandle> window = g_app->window(label);
     ASSERT_TRUE(window);
     EXPECT_TRUE(wait_until([&] { return window->is_visible().value_or(false); }));
     window->close();

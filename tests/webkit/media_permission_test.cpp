@@ -67,7 +67,7 @@ class MediaPermission : public ::testing::Test {
         // Sees each request before the shell's handler and passes it on.
         g_signal_connect(view, "permission-request", G_CALLBACK(&MediaPermission::count_request),
                          &seen_);
-        configure_webkit_view(view, g_app->clock());
+        configure_webkit_view(view, webview_hook_state(*g_app));
         webkit_settings_set_enable_mock_capture_devices(webkit_web_view_get_settings(view), TRUE);
         ASSERT_TRUE(wait_until([&] { return !webkit_web_view_is_loading(view); }));
     }

@@ -170,6 +170,7 @@ TEST_F(PageBridgeTest, APopupCallsAsItself) {
     again.window_label = "kezo-popup-2";
     again.webview_label = "kezo-popup-2";
     again.permissions = tables_;
+    again.directory = directory_;
     vessa::Status shared = vessa::PageBridge::attach(popup, again);
     ASSERT_FALSE(shared);
     EXPECT_EQ(shared.error(), "the web view's user-content manager already serves a page bridge");
@@ -212,6 +213,7 @@ TEST_F(PageBridgeTest, BlankTargetedLinksOpenWithTheDesktop) {
     config.window_label = "kezo-2";
     config.webview_label = "kezo-2";
     config.permissions = tables_;
+    config.directory = directory_;
     config.plugins["shell"] =
         vessa::shell_plugin([&opened](const std::string& uri, vessa::Responder responder) {
             opened.push_back(uri);

@@ -25,6 +25,8 @@ struct TestHost : kezo::CommandHost {
         vessa::show_desktop_notification(
             bus, {"ombel-hollen", params.title, params.body, params.icon}, std::move(done));
     }
+    kezo::BadgeCount badge;
+    kezo::BadgeCount& badge_count() override { return badge; }
     bool has_window(std::string_view label) override { return label == "kezo"; }
     vessa::Status set_badge_count(std::string_view, std::optional<std::int64_t> count) override {
         log.push_back("badge " + (count ? std::to_string(*count) : std::string("none")));
@@ -58,10 +60,9 @@ class PageCommandsTest : public PageBridgeTest {
         host_.bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
         ASSERT_NE(host_.bus, nullptr);
         start_fake_desktop(fake_);
-        kezo::badge_count = 0;
 
         view_ = make_view("kezo", nullptr, {}, [this](vessa::Invocation& call) {
-            return kezo::invoke_handler(call, host_);
+            return kezo::invoke_handler(call, shared_host_);
         });
         std::optional<std::string_view> handle = kezo::page_runtime::script_named("native_handle");
         ASSERT_TRUE(handle);
@@ -92,7 +93,8 @@ class PageCommandsTest : public PageBridgeTest {
 
     static json resolved(json value = nullptr) { return json{{"ok", true}, {"value", value}}; }
 
-    TestHost host_;
+    std::shared_ptr<TestHost> shared_host_ = std::make_shared<TestHost>();
+    TestHost& host_ = *shared_host_;
     FakeDesktop fake_;
     WebKitWebView* view_ = nullptr;
 };

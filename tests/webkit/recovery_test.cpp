@@ -48,7 +48,7 @@ class RecoveryTest : public ::testing::Test {
         kezo::testing::register_test_scheme(context_);
         view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
             g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
-        kezo::configure_webkit_view(view_, crash_clock());
+        kezo::configure_webkit_view(view_, hooks_);
         g_signal_connect(view_, "load-changed",
                          G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer data) {
                              auto* self = static_cast<RecoveryTest*>(data);
@@ -94,6 +94,9 @@ class RecoveryTest : public ::testing::Test {
         return uri != nullptr ? uri : "";
     }
 
+    // The records of an application of its own for each test.
+    kezo::WebviewHookState hooks_{std::make_shared<kezo::CrashLimit>(),
+                                  std::make_shared<kezo::MediaDecisions>(), crash_clock()};
     WebKitWebContext* context_ = nullptr;
     WebKitWebView* view_ = nullptr;
     GtkWidget* window_ = nullptr;
@@ -148,7 +151,6 @@ TEST_F(RecoveryTest, AStoppedLoadKeepsThePageAsItWas) {
     EXPECT_EQ(text_of(".host"), "null");
 }
 
-// One test: the crash limit is shared by every view of the process.
 TEST_F(RecoveryTest, CrashesReloadTwiceAMinuteThenTheErrorPageStopsTheLoop) {
     std::string index = std::string(kezo::testing::kTestBase) + "index.html";
     load_and_wait(index);
@@ -180,6 +182,90 @@ TEST_F(RecoveryTest, CrashesReloadTwiceAMinuteThenTheErrorPageStopsTheLoop) {
     EXPECT_EQ(text_of("#p"), "\"index\"");
     ASSERT_TRUE(crash());
     EXPECT_EQ(text_of("h1"), "\"Can't open this page\"");
+}
+
+// A web view of its own web process, with the hooks over `hooks`.
+class CrashingView {
+  public:
+    explicit CrashingView(const kezo::WebviewHookState& hooks)
+        : context_(webkit_web_context_new_ephemeral()) {
+        kezo::testing::register_test_scheme(context_);
+        view_ = WEBKIT_WEB_VIEW(g_object_ref_sink(
+            g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", context_, nullptr)));
+        kezo::configure_webkit_view(view_, hooks);
+        g_signal_connect(view_, "load-changed", G_CALLBACK(&CrashingView::on_load), &finished_);
+        window_ = gtk_offscreen_window_new();
+        gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(view_));
+        gtk_widget_show_all(window_);
+    }
+    ~CrashingView() {
+        gtk_widget_destroy(window_);
+        g_object_unref(view_);
+        g_object_unref(context_);
+    }
+    CrashingView(const CrashingView&) = delete;
+    CrashingView& operator=(const CrashingView&) = delete;
+
+    bool load(const std::string& uri) {
+        int before = finished_;
+        webkit_web_view_load_uri(view_, uri.c_str());
+        return wait_until([&] { return finished_ > before; });
+    }
+    // Ends the web process and gives what the next finished load shows:
+    // "index" after a reload, "error page" for the load-failure page.
+    std::string crash() {
+        int before = finished_;
+        webkit_web_view_terminate_web_process(view_);
+        if (!wait_until([&] { return finished_ > before; })) {
+            return "nothing";
+        }
+        if (page_json(view_, "return document.getElementById('p')?.textContent;") == "\"index\"") {
+            return "index";
+        }
+        return page_json(view_, "return document.querySelector('h1')?.textContent;") ==
+                       "\"Can't open this page\""
+                   ? "error page"
+                   : "something else";
+    }
+
+  private:
+    static void on_load(WebKitWebView*, WebKitLoadEvent event, gpointer finished) {
+        if (event == WEBKIT_LOAD_FINISHED) {
+            ++*static_cast<int*>(finished);
+        }
+    }
+
+    WebKitWebContext* context_;
+    WebKitWebView* view_ = nullptr;
+    GtkWidget* window_ = nullptr;
+    int finished_ = 0;
+};
+
+TEST_F(RecoveryTest, EachApplicationCountsTheCrashesOfAllItsViewsAndNoOthers) {
+    vessa::App* first = kezo::testing::make_test_app("com.kezo.test.recovery.a", "recovery-a");
+    vessa::App* second = kezo::testing::make_test_app("com.kezo.test.recovery.b", "recovery-b");
+    kezo::WebviewHookState hooks_a = kezo::webview_hook_state(*first);
+    EXPECT_EQ(kezo::webview_hook_state(*first).crash_limit, hooks_a.crash_limit);
+    EXPECT_EQ(kezo::webview_hook_state(*first).media_decisions, hooks_a.media_decisions);
+    kezo::WebviewHookState hooks_b = kezo::webview_hook_state(*second);
+    EXPECT_NE(hooks_b.crash_limit, hooks_a.crash_limit);
+    EXPECT_NE(hooks_b.media_decisions, hooks_a.media_decisions);
+
+    const std::string index = std::string(kezo::testing::kTestBase) + "index.html";
+    CrashingView main_a(hooks_a);
+    CrashingView popup_a(hooks_a);
+    CrashingView main_b(hooks_b);
+    for (CrashingView* view : {&main_a, &popup_a, &main_b}) {
+        ASSERT_TRUE(view->load(index));
+    }
+    // Two crashes in the first application's two views use up its reloads.
+    EXPECT_EQ(main_a.crash(), "index");
+    EXPECT_EQ(popup_a.crash(), "index");
+    EXPECT_EQ(main_a.crash(), "error page");
+    // The second application's limit is its own.
+    EXPECT_EQ(main_b.crash(), "index");
+    EXPECT_EQ(main_b.crash(), "index");
+    EXPECT_EQ(main_b.crash(), "error page");
 }
 
 TEST_F(RecoveryTest, ACrashedViewWithoutAnAddressGetsAnEmptyHostLine) {

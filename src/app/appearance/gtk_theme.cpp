@@ -7,10 +7,8 @@ namespace kezo {
 namespace {
 
 std::string join(const std::string& a, const std::string& b) {
-    gchar* path = g_build_filename(a.c_str(), b.c_str(), nullptr);
-    std::string text(path);
-    g_free(path);
-    return text;
+    g_autofree gchar* path = g_build_filename(a.c_str(), b.c_str(), nullptr);
+    return path;
 }
 
 bool has_suffix(const std::string& text, const std::string& suffix) {
@@ -19,22 +17,18 @@ bool has_suffix(const std::string& text, const std::string& suffix) {
 }
 
 bool folder_holds_gtk3_theme(const std::string& folder) {
-    GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+    g_autoptr(GDir) dir = g_dir_open(folder.c_str(), 0, nullptr);
     if (dir == nullptr) {
         return false;
     }
-    bool found = false;
     while (const gchar* entry = g_dir_read_name(dir)) {
-        gchar* name = g_utf8_make_valid(entry, -1);
-        bool gtk3 = g_str_has_prefix(name, "gtk-3.");
-        g_free(name);
-        if (gtk3 && g_file_test(join(join(folder, entry), "gtk.css").c_str(), G_FILE_TEST_EXISTS)) {
-            found = true;
-            break;
+        g_autofree gchar* name = g_utf8_make_valid(entry, -1);
+        if (g_str_has_prefix(name, "gtk-3.") &&
+            g_file_test(join(join(folder, entry), "gtk.css").c_str(), G_FILE_TEST_EXISTS)) {
+            return true;
         }
     }
-    g_dir_close(dir);
-    return found;
+    return false;
 }
 
 }  // namespace
@@ -87,13 +81,12 @@ void repair_dark_gtk_theme(GtkSettings* settings) {
     if (settings == nullptr) {
         return;
     }
-    gchar* current = nullptr;
+    g_autofree gchar* current = nullptr;
     g_object_get(settings, "gtk-theme-name", &current, nullptr);
     if (current == nullptr) {
         return;
     }
     std::string name(current);
-    g_free(current);
     if (gtk_theme_exists(name)) {
         return;
     }

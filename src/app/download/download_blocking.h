@@ -20,7 +20,7 @@ void run_blocking(std::function<T()> work, std::function<void(T)> done, T on_fai
         std::optional<T> result;
     };
     auto* job = new Job{std::move(work), std::move(done), std::move(on_failure), std::nullopt};
-    GTask* task = g_task_new(
+    g_autoptr(GTask) task = g_task_new(
         nullptr, nullptr,
         [](GObject*, GAsyncResult* result, gpointer) noexcept {
             auto* finished = static_cast<Job*>(g_task_get_task_data(G_TASK(result)));
@@ -47,7 +47,6 @@ void run_blocking(std::function<T()> work, std::function<void(T)> done, T on_fai
         }
         g_task_return_boolean(running, TRUE);
     });
-    g_object_unref(task);
 }
 
 }  // namespace kezo

@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/download/download_blocking.h"
+#include "vessa/guarded.h"
 
 namespace kezo {
 
@@ -73,7 +74,7 @@ class BodyCopy : public std::enable_shared_from_this<BodyCopy> {
         gsize got = 0;
         g_autoptr(GError) error = nullptr;
         bool read = g_input_stream_read_all_finish(G_INPUT_STREAM(source), result, &got, &error);
-        self->on_chunk(read ? nullptr : error, got);
+        vessa::guarded("A download", [&] { self->on_chunk(read ? nullptr : error, got); });
     }
 
     void on_chunk(const GError* error, gsize got) {

@@ -15,6 +15,7 @@
 #include "app/download/download_http.h"
 #include "app/download/download_names.h"
 #include "util/url.h"
+#include "vessa/guarded.h"
 
 namespace kezo {
 
@@ -147,16 +148,18 @@ class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
 
     static void on_sent(GObject* source, GAsyncResult* result, gpointer data) noexcept {
         std::shared_ptr<DownloadJob> self = take(data);
-        GError* error = nullptr;
+        vessa::guarded("A download", [&] { self->sent(source, result); });
+    }
+
+    void sent(GObject* source, GAsyncResult* result) {
+        g_autoptr(GError) error = nullptr;
         GInputStream* stream = soup_session_send_finish(SOUP_SESSION(source), result, &error);
         if (stream == nullptr) {
-            std::string text = "error sending request for url (" + self->current_->to_string() +
-                               "): " + error->message;
-            g_error_free(error);
-            self->fail(kToastFailed, text);
+            fail(kToastFailed, "error sending request for url (" + current_->to_string() +
+                                   "): " + error->message);
             return;
         }
-        self->on_response(vessa::GObjectPtr<GInputStream>::adopt(stream));
+        on_response(vessa::GObjectPtr<GInputStream>::adopt(stream));
     }
 
     void on_response(vessa::GObjectPtr<GInputStream> stream) {
@@ -238,12 +241,13 @@ class DownloadJob : public std::enable_shared_from_this<DownloadJob> {
         auto self = shared_from_this();
         using Outcome = std::pair<Status, Result<std::string>>;
         run_blocking<std::shared_ptr<Outcome>>(
-            [file, path] {
+            [file, path, reservations = app_->download_reservations()] {
                 Status closed = file->finish_writing();
                 if (!closed) {
                     return std::make_shared<Outcome>(closed, failure<std::string>(""));
                 }
-                return std::make_shared<Outcome>(closed, file->publish(path, kCreateAttempts));
+                return std::make_shared<Outcome>(
+                    closed, file->publish(reservations, path, kCreateAttempts));
             },
             [self](std::shared_ptr<Outcome> outcome) {
                 if (!outcome->first) {

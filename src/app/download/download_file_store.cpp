@@ -62,7 +62,7 @@ bool is_hidden_download_name(const std::string& name) {
 }
 
 void remove_stale_download_files(const std::string& folder) {
-    GDir* dir = g_dir_open(folder.c_str(), 0, nullptr);
+    g_autoptr(GDir) dir = g_dir_open(folder.c_str(), 0, nullptr);
     if (dir == nullptr) {
         return;
     }
@@ -79,7 +79,6 @@ void remove_stale_download_files(const std::string& folder) {
                          vessa::os_error_text(errno).c_str());
         }
     }
-    g_dir_close(dir);
 }
 
 PartialFile PartialFile::adopt_closed(std::string folder, std::string hidden_path) {
@@ -188,8 +187,9 @@ Status PartialFile::finish_writing() {
     return success();
 }
 
-Result<std::string> PartialFile::publish(const std::string& path, int attempts) {
-    ReservedPath candidate = reserve_free_download_path(path);
+Result<std::string> PartialFile::publish(const std::shared_ptr<DownloadReservations>& reservations,
+                                         const std::string& path, int attempts) {
+    ReservedPath candidate = reserve_free_download_path(reservations, path);
     for (int attempt = 0; attempt < attempts; ++attempt) {
         const std::string& target = candidate.path();
         if (link(hidden_path_.c_str(), target.c_str()) == 0) {
@@ -220,7 +220,7 @@ Result<std::string> PartialFile::publish(const std::string& path, int attempts) 
         if (error != EEXIST) {
             return failure<std::string>(vessa::os_error_text(error));
         }
-        candidate = reserve_free_download_path(target);
+        candidate = reserve_free_download_path(reservations, target);
     }
     return failure<std::string>("no free download filename");
 }

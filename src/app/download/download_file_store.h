@@ -1,8 +1,10 @@
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <string>
 
+#include "app/download/download_reservations.h"
 #include "util/result.h"
 
 namespace kezo {
@@ -37,10 +39,12 @@ class PartialFile {
     // closed. A close error is a write error.
     Status finish_writing();
 
-    // Gives the finished file the first free name from `path` on, retrying
-    // while a name turns out to be taken, at most `attempts` times. Returns
-    // the final path; errors: a system error text or "no free download filename".
-    Result<std::string> publish(const std::string& path, int attempts);
+    // Gives the finished file the first free name from `path` on that neither
+    // exists nor is held in `reservations`, retrying while a name turns out
+    // to be taken, at most `attempts` times. Returns the final path; errors: a
+    // system error text or "no free download filename".
+    Result<std::string> publish(const std::shared_ptr<DownloadReservations>& reservations,
+                                const std::string& path, int attempts);
 
     // Closes and removes what is left. The error is the removal's text and
     // `path` names what could not be removed.

@@ -8,6 +8,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "app/download/download_reservations.h"
 #include "app/download/download_state.h"
 #include "util/environment.h"
 #include "util/result.h"
@@ -45,6 +46,12 @@ class DownloadApp {
     virtual std::shared_ptr<DownloadWindow> window_for_label(const std::string& label) = 0;
     // The label of a web view, when it belongs to a web-view window.
     virtual std::optional<std::string> label_of(WebKitWebView* view) = 0;
+    // The destinations the application's downloads hold; one that keeps none
+    // of its own has a set of its own.
+    virtual std::shared_ptr<DownloadReservations> download_reservations() { return reservations_; }
+
+  private:
+    std::shared_ptr<DownloadReservations> reservations_ = std::make_shared<DownloadReservations>();
 };
 
 // resolve_download_dir for the application's setting.

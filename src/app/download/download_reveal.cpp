@@ -4,6 +4,8 @@
 
 #include <gio/gio.h>
 
+#include "vessa/guarded.h"
+
 namespace kezo {
 
 namespace {
@@ -15,55 +17,34 @@ struct PendingReveal {
 
 // Opens the folder when no file manager answers on the bus.
 Status open_folder(const std::string& path, const std::string& bus_error) {
-    char* folder = g_path_get_dirname(path.c_str());
-    char* uri = g_filename_to_uri(folder, nullptr, nullptr);
-    g_free(folder);
-    GError* error = nullptr;
-    bool opened = uri != nullptr && g_app_info_launch_default_for_uri(uri, nullptr, &error);
-    g_free(uri);
-    if (error != nullptr) {
-        g_error_free(error);
-    }
+    g_autofree char* folder = g_path_get_dirname(path.c_str());
+    g_autofree char* uri = g_filename_to_uri(folder, nullptr, nullptr);
+    bool opened = uri != nullptr && g_app_info_launch_default_for_uri(uri, nullptr, nullptr);
     return opened ? success() : failure(bus_error);
 }
 
 void finish(PendingReveal& pending, Status status) {
-    try {
-        pending.done(std::move(status));
-    } catch (...) {
-        g_warning("revealing a download failed unexpectedly");
-    }
+    pending.done(std::move(status));
+}
+
+void shown(GObject* source, GAsyncResult* result, std::unique_ptr<PendingReveal> pending) {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GVariant) reply =
+        g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
+    finish(*pending, reply != nullptr ? success() : open_folder(pending->path, error->message));
 }
 
 void on_shown(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
-    GError* error = nullptr;
-    GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(source), result, &error);
-    Status status = success();
-    if (reply != nullptr) {
-        g_variant_unref(reply);
-    } else {
-        std::string text = error->message;
-        g_error_free(error);
-        status = open_folder(pending->path, text);
-    }
-    finish(*pending, std::move(status));
+    vessa::guarded("Revealing a download", [&] { shown(source, result, std::move(pending)); });
 }
 
-void on_bus(GObject*, GAsyncResult* result, gpointer data) noexcept {
-    std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
-    GError* error = nullptr;
-    GDBusConnection* bus = g_bus_get_finish(result, &error);
-    char* uri = g_filename_to_uri(pending->path.c_str(), nullptr, nullptr);
+void bus_ready(GAsyncResult* result, std::unique_ptr<PendingReveal> pending) {
+    g_autoptr(GError) error = nullptr;
+    g_autoptr(GDBusConnection) bus = g_bus_get_finish(result, &error);
+    g_autofree char* uri = g_filename_to_uri(pending->path.c_str(), nullptr, nullptr);
     if (bus == nullptr || uri == nullptr) {
         std::string text = error ? error->message : "the path cannot be written as a file address";
-        if (error != nullptr) {
-            g_error_free(error);
-        }
-        g_free(uri);
-        if (bus != nullptr) {
-            g_object_unref(bus);
-        }
         finish(*pending, open_folder(pending->path, text));
         return;
     }
@@ -72,8 +53,11 @@ void on_bus(GObject*, GAsyncResult* result, gpointer data) noexcept {
                            "org.freedesktop.FileManager1", "ShowItems",
                            g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
                            nullptr, &on_shown, pending.release());
-    g_free(uri);
-    g_object_unref(bus);
+}
+
+void on_bus(GObject*, GAsyncResult* result, gpointer data) noexcept {
+    std::unique_ptr<PendingReveal> pending(static_cast<PendingReveal*>(data));
+    vessa::guarded("Revealing a download", [&] { bus_ready(result, std::move(pending)); });
 }
 
 }  // namespace

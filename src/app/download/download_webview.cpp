@@ -2,6 +2,8 @@
 
 #include <libsoup/soup.h>
 
+#include "vessa/guarded.h"
+
 namespace kezo {
 
 namespace {
@@ -10,23 +12,28 @@ using CookiesDone = std::function<void(std::vector<Cookie>)>;
 
 void on_cookies(GObject* source, GAsyncResult* result, gpointer data) noexcept {
     std::unique_ptr<CookiesDone> done(static_cast<CookiesDone*>(data));
-    GError* error = nullptr;
-    GList* found =
-        webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source), result, &error);
-    std::vector<Cookie> cookies;
-    if (error != nullptr) {
-        g_error_free(error);
-    }
-    for (GList* item = found; item != nullptr; item = item->next) {
-        auto* cookie = static_cast<SoupCookie*>(item->data);
-        cookies.push_back({soup_cookie_get_name(cookie), soup_cookie_get_value(cookie)});
-    }
-    g_list_free_full(found, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
-    try {
+    vessa::guarded("Reading a download's cookies", [&] {
+        // An error gives no cookies; the download goes on without them.
+        GList* found = webkit_cookie_manager_get_cookies_finish(WEBKIT_COOKIE_MANAGER(source),
+                                                                result, nullptr);
+        std::vector<Cookie> cookies;
+        for (GList* item = found; item != nullptr; item = item->next) {
+            auto* cookie = static_cast<SoupCookie*>(item->data);
+            cookies.push_back({soup_cookie_get_name(cookie), soup_cookie_get_value(cookie)});
+        }
+        g_list_free_full(found, reinterpret_cast<GDestroyNotify>(soup_cookie_free));
         (*done)(std::move(cookies));
-    } catch (...) {
-        g_warning("a download failed while reading cookies");
-    }
+    });
+}
+
+gboolean answer_without_cookies(gpointer data) noexcept {
+    vessa::guarded("Reading a download's cookies",
+                   [data] { (*static_cast<CookiesDone*>(data))({}); });
+    return G_SOURCE_REMOVE;
+}
+
+void free_cookies_done(gpointer data) noexcept {
+    delete static_cast<CookiesDone*>(data);
 }
 
 }  // namespace
@@ -62,14 +69,8 @@ void WebViewDownloadWindow::cookies_for(const std::string& url, CookiesDone done
         data ? webkit_website_data_manager_get_cookie_manager(data) : nullptr;
     if (manager == nullptr) {
         // Answer later all the same, as the cookie manager would.
-        auto* pending = new CookiesDone(std::move(done));
-        g_idle_add_full(
-            G_PRIORITY_DEFAULT,
-            [](gpointer data) -> gboolean {
-                (*static_cast<CookiesDone*>(data))({});
-                return G_SOURCE_REMOVE;
-            },
-            pending, [](gpointer data) { delete static_cast<CookiesDone*>(data); });
+        g_idle_add_full(G_PRIORITY_DEFAULT, &answer_without_cookies,
+                        new CookiesDone(std::move(done)), &free_cookies_done);
         return;
     }
     webkit_cookie_manager_get_cookies(manager, url.c_str(), nullptr, &on_cookies,

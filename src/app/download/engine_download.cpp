@@ -13,6 +13,7 @@
 #include "app/window/life_cycle.h"
 #include "util/url.h"
 #include "vessa/gobject_ptr.h"
+#include "vessa/guarded.h"
 
 namespace kezo {
 
@@ -86,17 +87,16 @@ void on_folder(vessa::GObjectPtr<WebKitDownload> download, std::string suggested
     state->destination = std::move(chosen.value());
     state->folder = folder.value();
     state->hidden = hidden_download_name(state->folder);
-    char* uri = g_filename_to_uri(state->hidden.c_str(), nullptr, nullptr);
+    g_autofree char* uri = g_filename_to_uri(state->hidden.c_str(), nullptr, nullptr);
     if (uri == nullptr) {
         std::fprintf(stderr, "[Kezo] Download destination is not valid UTF-8\n");
         refuse(download.get(), state);
         return;
     }
     webkit_download_set_destination(download.get(), uri);
-    g_free(uri);
 }
 
-gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) noexcept {
+gboolean decide_destination(WebKitDownload* download, const char* suggested) {
     EngineDownload* state = state_of(download);
     if (state == nullptr) {
         return FALSE;
@@ -111,6 +111,11 @@ gboolean on_decide_destination(WebKitDownload* download, const char* suggested, 
         [held, name](Result<std::string> folder) { on_folder(held, name, std::move(folder)); },
         failure<std::string>("background task failed"));
     return TRUE;
+}
+
+gboolean on_decide_destination(WebKitDownload* download, const char* suggested, gpointer) noexcept {
+    return vessa::guarded("Choosing a download destination", FALSE,
+                          [&] { return decide_destination(download, suggested); });
 }
 
 void on_failed(WebKitDownload* download, GError*, gpointer) noexcept {
@@ -156,14 +161,14 @@ void settle(std::shared_ptr<DownloadApp> app, std::optional<std::string> label,
     // Our own hold on the name would make the name search pass it by.
     destination.release();
     run_blocking<std::shared_ptr<Result<std::string>>>(
-        [folder, hidden, path, succeeded] {
+        [folder, hidden, path, succeeded, reservations = app->download_reservations()] {
             if (!succeeded) {
                 remove_engine_files(hidden);
                 return std::make_shared<Result<std::string>>(failure<std::string>("failed"));
             }
             PartialFile file = PartialFile::adopt_closed(folder, hidden);
-            auto published =
-                std::make_shared<Result<std::string>>(file.publish(path, kPublishAttempts));
+            auto published = std::make_shared<Result<std::string>>(
+                file.publish(reservations, path, kPublishAttempts));
             if (!*published) {
                 std::fprintf(stderr, "[Kezo] Failed to save the download %s: %s\n", path.c_str(),
                              published->error().c_str());
@@ -181,7 +186,7 @@ void settle(std::shared_ptr<DownloadApp> app, std::optional<std::string> label,
         std::make_shared<Result<std::string>>(failure<std::string>("background task failed")));
 }
 
-void on_finished(WebKitDownload* download, gpointer) noexcept {
+void finish_download(WebKitDownload* download) {
     EngineDownload* state = state_of(download);
     if (state == nullptr || state->reported) {
         return;
@@ -194,9 +199,8 @@ void on_finished(WebKitDownload* download, gpointer) noexcept {
         // Ended before a destination was chosen: nothing of ours was written.
         std::optional<std::string> destination;
         if (const char* uri = webkit_download_get_destination(download)) {
-            if (char* path = g_filename_from_uri(uri, nullptr, nullptr)) {
+            if (g_autofree char* path = g_filename_from_uri(uri, nullptr, nullptr)) {
                 destination = std::string(path);
-                g_free(path);
             }
         }
         report_engine_download(*state->app, state->label, destination, !state->failed);
@@ -207,7 +211,11 @@ void on_finished(WebKitDownload* download, gpointer) noexcept {
            succeeded);
 }
 
-void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer view) noexcept {
+void on_finished(WebKitDownload* download, gpointer) noexcept {
+    vessa::guarded("Ending a download", [&] { finish_download(download); });
+}
+
+void track_download(WebKitDownload* download, gpointer view) {
     if (webkit_download_get_web_view(download) != view) {
         return;  // another web view's download
     }
@@ -225,6 +233,10 @@ void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer v
     g_signal_connect(download, "decide-destination", G_CALLBACK(on_decide_destination), nullptr);
     g_signal_connect(download, "failed", G_CALLBACK(on_failed), nullptr);
     g_signal_connect(download, "finished", G_CALLBACK(on_finished), nullptr);
+}
+
+void on_download_started(WebKitWebContext*, WebKitDownload* download, gpointer view) noexcept {
+    vessa::guarded("Starting a download", [&] { track_download(download, view); });
 }
 
 }  // namespace
@@ -254,7 +266,7 @@ Result<ReservedPath> choose_engine_download_destination(
         std::fprintf(stderr, "[Kezo] Download destination is not valid UTF-8\n");
         return failure<ReservedPath>("Download destination is not valid UTF-8");
     }
-    return reserve_free_download_path(path);
+    return reserve_free_download_path(app.download_reservations(), path);
 }
 
 void report_engine_download(DownloadApp& app, const std::optional<std::string>& label,

@@ -125,8 +125,9 @@ void AppCommandHost::reveal_download(vessa::Invocation call) {
 }
 
 vessa::CommandHandler app_invoke_handler(vessa::App& app) {
-    auto host = std::make_shared<AppCommandHost>(app);
-    return [host](vessa::Invocation& call) { return invoke_handler(call, *host); };
+    std::shared_ptr<CommandHost> host =
+        std::make_shared<AppCommandHost>(app, app.managed<BadgeCount>());
+    return [host](vessa::Invocation& call) { return invoke_handler(call, host); };
 }
 
 }  // namespace kezo

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "app/invoke/badge_count.h"
 #include "app/notification/notification_params.h"
 #include "util/result.h"
 #include "vessa/invocation.h"
@@ -23,6 +24,9 @@ class CommandHost {
     // Shows a desktop notification; `done` gets the service's answer.
     virtual void show_notification(const NotificationParams& params,
                                    std::function<void(Status)> done) = 0;
+
+    // The application's badge count.
+    virtual BadgeCount& badge_count() = 0;
 
     virtual bool has_window(std::string_view label) = 0;
     // Shows the number on the window's launcher badge; none removes it.

@@ -9,10 +9,9 @@
 #include "app/invoke/command_args.h"
 #include "app/invoke/small_commands.h"
 #include "app/window/life_cycle.h"
+#include "vessa/guarded.h"
 
 namespace kezo {
-
-std::atomic<std::int64_t> badge_count{0};
 
 namespace {
 
@@ -80,7 +79,7 @@ void set_dock_badge(Invocation& call, CommandHost& host) {
         return;
     }
     std::optional<std::int64_t> shown = shown_badge_count(count.value());
-    badge_count = shown.value_or(0);
+    host.badge_count().value = shown.value_or(0);
     answer(call, apply_badge_count(host, shown));
 }
 
@@ -91,7 +90,7 @@ void set_dock_badge_label(Invocation& call, CommandHost& host) {
         call.responder.reject(label.error());
         return;
     }
-    badge_count = 0;
+    host.badge_count().value = 0;
     Result<std::optional<std::string>> trimmed = badge_label(label.value());
     if (!trimmed) {
         call.responder.reject(trimmed.error());
@@ -155,20 +154,30 @@ void quit_app(Invocation& call, CommandHost& host) {
     call.responder.resolve(nullptr);
 }
 
+// The task outlives the dispatcher's call: it holds the host weakly, and a
+// host gone by then (its application ended) leaves the call to its
+// responder, which answers it as dropped.
 struct ThemeTask {
     Invocation call;
-    CommandHost* host;
+    std::weak_ptr<CommandHost> host;
 };
 
-gboolean run_theme_task(gpointer data) noexcept {
-    auto* task = static_cast<ThemeTask*>(data);
-    Result<std::string> mode = CommandArgs(task->call.command, task->call.args).string("mode");
-    if (!mode) {
-        task->call.responder.reject(mode.error());
-        return G_SOURCE_REMOVE;
+void run_theme(ThemeTask& task) {
+    std::shared_ptr<CommandHost> host = task.host.lock();
+    if (!host) {
+        return;
     }
-    task->host->set_theme_of_all_windows(is_dark_mode(mode.value()));
-    task->call.responder.resolve(nullptr);
+    Result<std::string> mode = CommandArgs(task.call.command, task.call.args).string("mode");
+    if (!mode) {
+        task.call.responder.reject(mode.error());
+        return;
+    }
+    host->set_theme_of_all_windows(is_dark_mode(mode.value()));
+    task.call.responder.resolve(nullptr);
+}
+
+gboolean run_theme_task(gpointer data) noexcept {
+    vessa::guarded("The theme command", [data] { run_theme(*static_cast<ThemeTask*>(data)); });
     return G_SOURCE_REMOVE;
 }
 
@@ -177,27 +186,33 @@ void free_theme_task(gpointer data) noexcept {
 }
 
 // The theme command continues as a task of its own and answers from there.
-void start_theme_task(Invocation& call, CommandHost& host) {
-    GSource* source = g_idle_source_new();
+void start_theme_task(Invocation& call, const std::shared_ptr<CommandHost>& host) {
+    g_autoptr(GSource) source = g_idle_source_new();
     g_source_set_priority(source, G_PRIORITY_DEFAULT);
-    g_source_set_callback(source, &run_theme_task, new ThemeTask{std::move(call), &host},
+    g_source_set_callback(source, &run_theme_task, new ThemeTask{std::move(call), host},
                           &free_theme_task);
     g_source_attach(source, g_main_context_default());
-    g_source_unref(source);
 }
 
 void increment_dock_badge(Invocation& call, CommandHost& host) {
-    std::int64_t next = next_badge_count(badge_count.load());
-    badge_count = next;
+    std::atomic<std::int64_t>& count = host.badge_count().value;
+    std::int64_t next = next_badge_count(count.load());
+    count = next;
     answer(call, apply_badge_count(host, next));
 }
 
 void clear_dock_badge(Invocation& call, CommandHost& host) {
-    badge_count = 0;
+    host.badge_count().value = 0;
     answer(call, apply_badge_count(host, std::nullopt));
 }
 
-using CommandRunner = void (*)(Invocation&, CommandHost&);
+using CommandRunner = void (*)(Invocation&, const std::shared_ptr<CommandHost>&);
+
+// Most commands need the host only while they run.
+template <void (*Body)(Invocation&, CommandHost&)>
+void inline_command(Invocation& call, const std::shared_ptr<CommandHost>& host) {
+    Body(call, *host);
+}
 
 struct PageCommand {
     std::string_view name;
@@ -207,20 +222,26 @@ struct PageCommand {
 // Every page command by its name, in the order of PAGE_COMMANDS.
 constexpr std::array<PageCommand, PAGE_COMMANDS.size()> page_commands = {{
     {"download_file",
-     [](Invocation& call, CommandHost& host) { host.start_download(std::move(call)); }},
-    {"send_notification", &send_notification},
-    {"close_notification", [](Invocation& call, CommandHost&) { close_notification(call); }},
-    {"increment_dock_badge", &increment_dock_badge},
-    {"set_dock_badge", &set_dock_badge},
-    {"set_dock_badge_label", &set_dock_badge_label},
-    {"clear_dock_badge", &clear_dock_badge},
+     [](Invocation& call, const std::shared_ptr<CommandHost>& host) {
+         host->start_download(std::move(call));
+     }},
+    {"send_notification", &inline_command<&send_notification>},
+    {"close_notification",
+     [](Invocation& call, const std::shared_ptr<CommandHost>&) { close_notification(call); }},
+    {"increment_dock_badge", &inline_command<&increment_dock_badge>},
+    {"set_dock_badge", &inline_command<&set_dock_badge>},
+    {"set_dock_badge_label", &inline_command<&set_dock_badge_label>},
+    {"clear_dock_badge", &inline_command<&clear_dock_badge>},
     {"update_theme_mode", &start_theme_task},
-    {"set_zoom", &set_zoom},
-    {"webview_navigate", &webview_navigate},
-    {"set_title_bar_color", [](Invocation& call, CommandHost&) { set_title_bar_color(call); }},
-    {"quit_app", &quit_app},
+    {"set_zoom", &inline_command<&set_zoom>},
+    {"webview_navigate", &inline_command<&webview_navigate>},
+    {"set_title_bar_color",
+     [](Invocation& call, const std::shared_ptr<CommandHost>&) { set_title_bar_color(call); }},
+    {"quit_app", &inline_command<&quit_app>},
     {"reveal_download",
-     [](Invocation& call, CommandHost& host) { host.reveal_download(std::move(call)); }},
+     [](Invocation& call, const std::shared_ptr<CommandHost>& host) {
+         host->reveal_download(std::move(call));
+     }},
 }};
 
 constexpr bool lists_every_page_command() {
@@ -235,7 +256,7 @@ static_assert(lists_every_page_command());
 
 }  // namespace
 
-bool invoke_handler(vessa::Invocation& call, CommandHost& host) {
+bool invoke_handler(vessa::Invocation& call, const std::shared_ptr<CommandHost>& host) {
     for (const PageCommand& command : page_commands) {
         if (command.name == call.command) {
             command.run(call, host);

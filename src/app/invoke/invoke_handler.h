@@ -1,8 +1,7 @@
 #pragma once
 
 #include <array>
-#include <atomic>
-#include <cstdint>
+#include <memory>
 #include <string_view>
 
 #include "app/invoke/command_host.h"
@@ -17,13 +16,10 @@ inline constexpr std::array<std::string_view, 13> PAGE_COMMANDS = {
     "set_zoom",       "webview_navigate",     "set_title_bar_color", "quit_app",
     "reveal_download"};
 
-// Process-wide: 0, or the count the badge shows.
-extern std::atomic<std::int64_t> badge_count;
-
 // Runs a page command; false when the name is none of the 13 (the call is then
 // left to the window shell, untouched). download_file and update_theme_mode
 // continue as tasks and answer later; every other command answers before it
-// returns.
-bool invoke_handler(vessa::Invocation& call, CommandHost& host);
+// returns. A command that continues later holds the host only weakly.
+bool invoke_handler(vessa::Invocation& call, const std::shared_ptr<CommandHost>& host);
 
 }  // namespace kezo

@@ -6,6 +6,7 @@
 #include "app/media_permission/media_decisions.h"
 #include "app/media_permission/media_prompt_text.h"
 #include "util/ui_language.h"
+#include "vessa/guarded.h"
 
 namespace kezo {
 namespace {
@@ -24,9 +25,11 @@ void drop_prompt_state(gpointer state, GClosure*) {
 
 }  // namespace
 
-MediaPromptState::MediaPromptState(std::string decision_key, WebKitPermissionRequest* pending)
+MediaPromptState::MediaPromptState(std::string decision_key, WebKitPermissionRequest* pending,
+                                   std::shared_ptr<MediaDecisions> answers)
     : key(std::move(decision_key)),
-      request(vessa::GObjectPtr<WebKitPermissionRequest>::retain(pending)) {}
+      request(vessa::GObjectPtr<WebKitPermissionRequest>::retain(pending)),
+      decisions(std::move(answers)) {}
 
 MediaPromptState::~MediaPromptState() {
     // A dialog that went without an answer (its parent closed) must not
@@ -45,7 +48,8 @@ void answer_permission_request(WebKitPermissionRequest* request, bool allowed) {
 }
 
 void show_media_prompt(WebKitWebView* view, WebKitPermissionRequest* request,
-                       const std::string& site, const std::string& key, bool audio, bool video) {
+                       const std::string& site, const std::string& key, bool audio, bool video,
+                       std::shared_ptr<MediaDecisions> decisions) {
     MediaPromptText text = media_prompt_text(site, audio, video, detect_ui_language());
     GtkWidget* dialog = gtk_message_dialog_new(
         parent_window_of(view),
@@ -54,7 +58,7 @@ void show_media_prompt(WebKitWebView* view, WebKitPermissionRequest* request,
     gtk_dialog_add_button(GTK_DIALOG(dialog), text.deny_label.c_str(), GTK_RESPONSE_REJECT);
     gtk_dialog_add_button(GTK_DIALOG(dialog), text.allow_label.c_str(), GTK_RESPONSE_ACCEPT);
     // The handler owns the state; it goes with the dialog.
-    auto* state = std::make_unique<MediaPromptState>(key, request).release();
+    auto* state = std::make_unique<MediaPromptState>(key, request, std::move(decisions)).release();
     g_signal_connect_data(dialog, "response", G_CALLBACK(&on_media_prompt_response), state,
                           &drop_prompt_state, static_cast<GConnectFlags>(0));
     gtk_widget_show(dialog);
@@ -66,16 +70,13 @@ void on_media_prompt_response(GtkDialog* dialog, gint response, gpointer data) n
         return;
     }
     state->done = true;
-    if (response == GTK_RESPONSE_ACCEPT) {
-        remember_media_decision(state->key, true);
-        answer_permission_request(state->request.get(), true);
-    } else if (response == GTK_RESPONSE_REJECT) {
-        remember_media_decision(state->key, false);
-        answer_permission_request(state->request.get(), false);
-    } else {
-        // Closed without a choice: deny this once and ask again next time.
-        answer_permission_request(state->request.get(), false);
+    bool allowed = response == GTK_RESPONSE_ACCEPT;
+    // Closed without a choice: deny this once and ask again next time.
+    if (allowed || response == GTK_RESPONSE_REJECT) {
+        vessa::guarded("Remembering a camera answer",
+                       [&] { remember_media_decision(*state->decisions, state->key, allowed); });
     }
+    answer_permission_request(state->request.get(), allowed);
     gtk_widget_destroy(GTK_WIDGET(dialog));
 }
 

@@ -22,9 +22,7 @@ bool CrashLimit::should_reload(CrashClock::time_point now) {
     return true;
 }
 
-bool should_reload_after_crash(CrashClock::time_point now) {
-    // Touched only by the GTK main thread; freed when that thread ends.
-    thread_local CrashLimit limit;
+bool should_reload_after_crash(CrashLimit& limit, CrashClock::time_point now) {
     return limit.should_reload(now);
 }
 

@@ -12,7 +12,8 @@ using CrashClock = std::chrono::steady_clock;
 bool is_recent_crash(CrashClock::time_point crash, CrashClock::time_point now);
 
 // Bounds crash reloads to two per minute, so a page that kills the web
-// process every time cannot loop.
+// process every time cannot loop. One per application, counting the crashes
+// of all its web views together; main thread only.
 class CrashLimit {
   public:
     static constexpr std::size_t kMaxReloads = 2;
@@ -25,8 +26,7 @@ class CrashLimit {
     std::vector<CrashClock::time_point> crash_times_;
 };
 
-// The main thread's limit, shared by all web views; `now` comes from the
-// application's clock.
-bool should_reload_after_crash(CrashClock::time_point now);
+// Asks `limit` at `now`, from the application's clock.
+bool should_reload_after_crash(CrashLimit& limit, CrashClock::time_point now);
 
 }  // namespace kezo

@@ -32,6 +32,9 @@ class ShellDownloadApp : public DownloadApp {
     std::optional<std::string> label_of(WebKitWebView* view) override {
         return app_.windows().label_of(view);
     }
+    std::shared_ptr<DownloadReservations> download_reservations() override {
+        return app_.managed<DownloadReservations>();
+    }
 
   private:
     // The application outlives every web view and download.

@@ -38,10 +38,8 @@ std::string trim_controls(const std::string& text) {
 }
 
 std::string file_path(const std::string& dir) {
-    gchar* path = g_build_filename(dir.c_str(), kFileName, nullptr);
-    std::string text(path);
-    g_free(path);
-    return text;
+    g_autofree gchar* path = g_build_filename(dir.c_str(), kFileName, nullptr);
+    return path;
 }
 
 }  // namespace
@@ -56,51 +54,35 @@ Result<std::string> app_data_dir(const vessa::AppConfig& config) {
         if (home == nullptr || *home == '\0') {
             return failure<std::string>("the home folder is unknown");
         }
-        gchar* joined = g_build_filename(home, ".local", "share", nullptr);
+        g_autofree gchar* joined = g_build_filename(home, ".local", "share", nullptr);
         base = joined;
-        g_free(joined);
     }
-    gchar* dir = g_build_filename(base.c_str(), config.identifier.c_str(), nullptr);
-    std::string text(dir);
-    g_free(dir);
-    return text;
+    g_autofree gchar* dir = g_build_filename(base.c_str(), config.identifier.c_str(), nullptr);
+    return std::string(dir);
 }
 
 std::optional<std::string> storable_last_url(const std::string& address) {
-    GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-    if (uri == nullptr) {
+    g_autoptr(GUri) uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (uri == nullptr || !is_web_scheme(g_uri_get_scheme(uri))) {
         return std::nullopt;
     }
-    std::optional<std::string> result;
-    if (is_web_scheme(g_uri_get_scheme(uri))) {
-        // A user name or password in the address is never written to disk.
-        GUri* bare = g_uri_build(G_URI_FLAGS_ENCODED, g_uri_get_scheme(uri), nullptr,
-                                 g_uri_get_host(uri), g_uri_get_port(uri), g_uri_get_path(uri),
-                                 g_uri_get_query(uri), g_uri_get_fragment(uri));
-        gchar* text = g_uri_to_string(bare);
-        result = text;
-        g_free(text);
-        g_uri_unref(bare);
-    }
-    g_uri_unref(uri);
-    return result;
+    // A user name or password in the address is never written to disk.
+    g_autoptr(GUri) bare = g_uri_build(
+        G_URI_FLAGS_ENCODED, g_uri_get_scheme(uri), nullptr, g_uri_get_host(uri),
+        g_uri_get_port(uri), g_uri_get_path(uri), g_uri_get_query(uri), g_uri_get_fragment(uri));
+    g_autofree gchar* text = g_uri_to_string(bare);
+    return std::string(text);
 }
 
 std::optional<std::string> parse_last_url(const std::string& text) {
     std::string address = trim_controls(text);
-    GUri* uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
-    if (uri == nullptr) {
+    g_autoptr(GUri) uri = g_uri_parse(address.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    if (uri == nullptr || !is_web_scheme(g_uri_get_scheme(uri)) || g_uri_get_host(uri) == nullptr ||
+        *g_uri_get_host(uri) == '\0') {
         return std::nullopt;
     }
-    std::optional<std::string> result;
-    if (is_web_scheme(g_uri_get_scheme(uri)) && g_uri_get_host(uri) != nullptr &&
-        *g_uri_get_host(uri) != '\0') {
-        gchar* serialized = g_uri_to_string(uri);
-        result = serialized;
-        g_free(serialized);
-    }
-    g_uri_unref(uri);
-    return result;
+    g_autofree gchar* serialized = g_uri_to_string(uri);
+    return std::string(serialized);
 }
 
 void save_last_url(vessa::App& app) {
@@ -126,12 +108,11 @@ void save_last_url(vessa::App& app) {
                      vessa::os_error_text(errno).c_str());
         return;
     }
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     // Written to a temporary file and renamed into place.
     if (!g_file_set_contents(file_path(dir.value()).c_str(), address->c_str(),
                              static_cast<gssize>(address->size()), &error)) {
         std::fprintf(stderr, "[Kezo] Could not save the last URL: %s\n", error->message);
-        g_error_free(error);
     }
 }
 

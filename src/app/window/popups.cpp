@@ -12,28 +12,24 @@ namespace kezo {
 namespace {
 
 bool is_blank_page(const std::string& url) {
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    g_autoptr(GUri) uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
     if (uri == nullptr) {
         return false;
     }
     // Scheme compared as parsed (lower case); the path exactly.
-    bool blank = g_strcmp0(g_uri_get_scheme(uri), "about") == 0 &&
-                 g_strcmp0(g_uri_get_path(uri), "blank") == 0;
-    g_uri_unref(uri);
-    return blank;
+    return g_strcmp0(g_uri_get_scheme(uri), "about") == 0 &&
+           g_strcmp0(g_uri_get_path(uri), "blank") == 0;
 }
 
 std::optional<std::string> host_of(const std::string& url) {
-    GUri* uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
+    g_autoptr(GUri) uri = g_uri_parse(url.c_str(), G_URI_FLAGS_ENCODED, nullptr);
     if (uri == nullptr) {
         return std::nullopt;
     }
-    std::optional<std::string> host;
     if (const char* name = g_uri_get_host(uri); name != nullptr && *name != '\0') {
-        host = name;
+        return std::string(name);
     }
-    g_uri_unref(uri);
-    return host;
+    return std::nullopt;
 }
 
 bool is_blank_text(const std::string& text) {

@@ -200,24 +200,19 @@ Result<std::string> ensure_webview_data_dir(const KezoConfig& kezo_config,
     if (name.empty()) {
         name = "kezo";
     }
-    gchar* joined = g_build_filename(base->c_str(), name.c_str(), nullptr);
+    g_autofree gchar* joined = g_build_filename(base->c_str(), name.c_str(), nullptr);
     std::string dir(joined);
-    g_free(joined);
     if (g_mkdir_with_parents(dir.c_str(), 0700) != 0) {
         return failure<std::string>("Can't create dir " + dir + ": " + vessa::os_error_text(errno));
     }
     return dir;
 }
 
-void configure_webkit_view(WebKitWebView* view, const std::shared_ptr<vessa::Clock>& clock) {
+void configure_webkit_view(WebKitWebView* view, const WebviewHookState& state) {
     WebKitSettings* settings = webkit_web_view_get_settings(view);
     webkit_settings_set_enable_media_stream(settings, TRUE);
     webkit_settings_set_enable_webrtc(settings, TRUE);
-    g_signal_connect(view, "permission-request", G_CALLBACK(&on_permission_request), nullptr);
-    g_signal_connect(view, "load-failed", G_CALLBACK(&on_load_failed), nullptr);
-    g_signal_connect_data(view, "web-process-terminated", G_CALLBACK(&on_web_process_terminated),
-                          new CrashClockRef(clock), &free_crash_clock_ref,
-                          static_cast<GConnectFlags>(0));
+    connect_webview_hooks(view, state);
 }
 
 Result<vessa::WindowHandle> build_webview_window(vessa::App& app, const KezoConfig& kezo_config,
@@ -309,7 +304,7 @@ Result<vessa::WindowHandle> build_webview_window(vessa::App& app, const KezoConf
 void attach_webview_hooks(vessa::App& app) {
     app.add_webview_attacher(
         [](vessa::App& app, WebKitWebView* view, WebKitUserContentManager*, const std::string&) {
-            configure_webkit_view(view, app.clock());
+            configure_webkit_view(view, webview_hook_state(app));
             // Engine-started downloads, with a context of this web view's own.
             install_download_handler(view, DownloadHandlerContext{shell_download_app(app)});
         });

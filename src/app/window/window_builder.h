@@ -10,6 +10,7 @@
 
 #include <webkit2/webkit2.h>
 
+#include "app/window/webview_hooks.h"
 #include "util/config.h"
 #include "util/result.h"
 #include "vessa/app_config.h"
@@ -69,8 +70,8 @@ Result<std::string> ensure_webview_data_dir(const KezoConfig& kezo_config,
                                             const vessa::AppConfig& app_config);
 
 // Media stream and WebRTC on; the permission, load-failure and crash hooks
-// connected, the crash window measured on `clock`.
-void configure_webkit_view(WebKitWebView* view, const std::shared_ptr<vessa::Clock>& clock);
+// connected over the application's shared `state`.
+void configure_webkit_view(WebKitWebView* view, const WebviewHookState& state);
 
 // Gives every web view the application makes, popups included, that set-up
 // and the engine-download handler before its first load starts.

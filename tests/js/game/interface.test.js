@@ -189,4 +189,11 @@ test('second line places near the skier at two window heights, one and two playe
   g.run('say2("Seed 1", 2.5, "low")');
   const e = g.doc.getElementById('msg2');
   assert.deepEqual([e.style.bottom, e.style.left, e.style.top], ['104px', '600px', '']);
+  // The Kippah's verse: the narrowed box 64 px above the bottom; the next
+  // line near the skier is a plain one again.
+  g.run('start(); s.lift = null; WP = "flame"; GOT.pyro = 1; HATX = "kippah"; kosherTry()');
+  assert.deepEqual([e.textContent, e.style.bottom, e.style.left, e.style.top, e.className],
+    ['Tehillim 103:8', '64px', '600px', '', 'win msg narrow']);
+  g.run('say2("Hello", 2)');
+  assert.deepEqual([e.style.bottom, e.style.top, e.className], ['', '91px', 'win msg']);
 });

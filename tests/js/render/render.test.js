@@ -18,6 +18,8 @@ function recording(win) {
       setTransform(...a) { log.push(['setTransform', ...a]); },
       drawImage(img, ...a) { log.push(['drawImage', img.__id || img.width + 'x' + img.height, this.imageSmoothingEnabled, ...a]); },
       save() {}, restore() {}, getImageData: (x, y, w, h) => ({ data: new Uint8ClampedArray(w * h * 4) }),
+      createImageData: (w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) }),
+      putImageData(img, x, y) { log.push(['putImageData', img.width + 'x' + img.height, x, y]); this.put = Array.from(img.data); },
     };
     this.__ctx = c;
     return c;
@@ -164,23 +166,45 @@ test('gritCol: alpha colours and short forms stay; spot values at U = 2', () => 
     assert.equal(g.run(`gritCol("${col}", ${x}, ${y}, 500)`), want, cond + ' ' + col);
   }
 
-  // At U = 2 each sprite pixel is one canvas pixel filled in its grit colour.
+  // At U = 2 each sprite pixel is one canvas pixel in its grit colour.
   Object.defineProperty(g.win, 'innerWidth', { configurable: true, value: 460 });
   Object.defineProperty(g.win, 'innerHeight', { configurable: true, value: 459 });
   g.run('resize()');
   assert.equal(g.run('U'), 2);
+  const seedOf = (key) => [...key].reduce((a, ch) => a + ch.charCodeAt(0), 0);
+  const hex = (d, i) => '#' + [0, 1, 2].map((k) => d[i + k].toString(16).padStart(2, '0')).join('');
   g.run('var E = getSprite("spot", 6, 4, 3, 4, (px) => { px(0, 0, 6, 4, "#808080"); px(1.4, 0.6, 2.2, 1, "#ffffff"); })');
-  const seed = [...'spot'].reduce((a, ch) => a + ch.charCodeAt(0), 0);
-  const fills = J(g.run('E.c.getContext("2d").log')).filter((l) => l[0] === 'fillRect');
-  assert.equal(fills.length, 24 + 3);
-  fills.slice(0, 24).forEach(([, col, x, y, w, h], i) => {
-    assert.deepEqual([x, y, w, h], [i % 6, Math.floor(i / 6), 1, 1]);
-    assert.equal(col, g.run(`gritCol("#808080", ${x}, ${y}, ${seed})`));
-  });
+  const seed = seedOf('spot');
+  const spot = J(g.run('E.c.getContext("2d").log'));
+  assert.deepEqual(spot, [['putImageData', '8x6', 0, 0]], 'opaque pixels: one put, no fills');
+  const d = g.run('E.c.getContext("2d").put');
   // px(1.4, .6, 2.2, 1): x from round(1.4) to round(3.6), y from round(.6) to round(1.6): x 1 to 3, row 1.
-  assert.deepEqual(fills.slice(24).map((f) => [f[2], f[3], f[1]]),
-    [1, 2, 3].map((x) => [x, 1, g.run(`gritCol("#ffffff", ${x}, 1, ${seed})`)]));
+  const white = (x, y) => y === 1 && x >= 1 && x <= 3;
+  for (let y = 0; y < 6; y++) {
+    for (let x = 0; x < 8; x++) {
+      const i = (y * 8 + x) * 4;
+      if (x >= 6 || y >= 4) {
+        assert.equal(d[i + 3], 0, `(${x}, ${y}) is left clear`);
+        continue;
+      }
+      assert.equal(d[i + 3], 255);
+      assert.equal(hex(d, i), g.run(`gritCol("${white(x, y) ? '#ffffff' : '#808080'}", ${x}, ${y}, ${seed})`), `(${x}, ${y})`);
+    }
+  }
   assert.deepEqual(J(g.run('[E.c.width, E.c.height, E.U, E.ox, E.oy]')), [8, 6, 2, 3, 4]);
+
+  // A colour with alpha blends over what is painted: the pixels so far are
+  // put first, then it and every later pixel are filled in order.
+  g.run('var A = getSprite("glass", 3, 1, 0, 1, (px) => { px(0, 0, 3, 1, "#808080"); px(1, 0, 1, 1, "rgba(0,0,0,.5)"); px(2, 0, 1, 1, "#ffffff"); })');
+  const glass = J(g.run('A.c.getContext("2d").log'));
+  const gs = seedOf('glass');
+  assert.deepEqual(glass, [
+    ['putImageData', '5x3', 0, 0],
+    ['fillRect', 'rgba(0,0,0,.5)', 1, 0, 1, 1],
+    ['fillRect', g.run(`gritCol("#ffffff", 2, 0, ${gs})`), 2, 0, 1, 1],
+  ]);
+  const a = g.run('A.c.getContext("2d").put');
+  assert.deepEqual([0, 1, 2].map((x) => hex(a, x * 4)), [0, 1, 2].map((x) => g.run(`gritCol("#808080", ${x}, 0, ${gs})`)));
 });
 
 test('a change of U repaints sprites lazily and never stamps a stale one', () => {

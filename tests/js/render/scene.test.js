@@ -19,6 +19,8 @@ function recording(win) {
       lineTo(x, y) { log.push(['lineTo', x, y]); }, fill() { log.push(['fill', this.fillStyle]); },
       stroke() { log.push(['stroke', this.strokeStyle, this.lineWidth]); },
       getImageData: (x, y, w, h) => ({ data: new Uint8ClampedArray(w * h * 4) }),
+      createImageData: (w, h) => ({ width: w, height: h, data: new Uint8ClampedArray(w * h * 4) }),
+      putImageData() {},
     };
     this.__ctx = c;
     return c;
@@ -248,6 +250,25 @@ test('what is worn reaches the drawing: the gear code\'s colours for the id in e
   assert.equal(g.run('heroGear().scarf'), null);
 });
 
+test('the Beer Can hangs at the side and is held sideways at the mouth once raised halfway', () => {
+  const g = game();
+  g.run('WP = "beer"; SCARF = "none"; HATX = "none"');
+  const pose = (up) => {
+    const got = fills(g, `beerUp = ${up}; ombelStand(50, 60, 0, 1, null, null, 0, "none")`);
+    const at = (x, y) => got.filter((f) => f[1] <= x && x < f[1] + f[3] && f[2] <= y && y < f[2] + f[4]).map((f) => f[0]).pop();
+    // The side can's red band at (45, 52); the drinking can's red and its silver top at (46, 49) and (48, 49).
+    return [at(45, 52), at(46, 49), at(48, 49)];
+  };
+  const side = pose(0);
+  assert.equal(side[0], '#c8281f');
+  assert.notEqual(side[2], '#e8e8ee');
+  assert.deepEqual(pose(0.49), side, 'still at the side just short of halfway');
+  const drink = pose(0.5);
+  assert.deepEqual(drink.slice(1), ['#c8281f', '#e8e8ee']);
+  assert.notEqual(drink[0], '#c8281f', 'no can left at the side');
+  assert.deepEqual(pose(1), drink);
+});
+
 test('the lift: every chair in view is drawn, empty ones too; riders only where the seed seats one', () => {
   const g = game();
   g.run('s.mode = "play"; s.anim = 12.5; s.x = liftX(2000); s.y = 2000; W = 400; H = 260;'
@@ -279,4 +300,18 @@ test('split view: canvas 1 lands at FWD - W units, both unscaled; an odd FWD ove
   g.frame();
   const stamps = log.filter((e) => e[0] === 'drawImage');
   assert.deepEqual(stamps.slice(-2), [['drawImage', 0, 0], ['drawImage', 200 * 3, 0]]);
+});
+
+test('two players: each view draws the other player\'s flames with his record', () => {
+  const g = game();
+  twoPlayers(g);
+  // Player 2 twenty units beside player 1, both breathing fire.
+  g.run('PL[1].y = PL[0].y; PL[1].x = PL[0].x + 20; PL[0].fl = [{ x: PL[0].x, y: PL[0].y + 4 }]; PL[1].fl = [{ x: PL[1].x, y: PL[1].y + 4 }]');
+  g.run('var T_FL = []; drawFlames = () => T_FL.push([OXC.indexOf(cur), PL.indexOf(s)])');
+  g.run('draw()');
+  const calls = J(g.run('T_FL'));
+  // Own flames with the effects, the partner's with his figure: in both views.
+  for (const view of [0, 1]) {
+    assert.deepEqual(calls.filter((c) => c[0] === view).map((c) => c[1]).sort(), [0, 1], 'view ' + view);
+  }
 });
