@@ -15,6 +15,7 @@
 #include "startup/setup.h"
 #include "startup/startup_config.h"
 #include "startup/startup_values.h"
+#include "startup/tray.h"
 #include "util/stop.h"
 #include "vessa/application.h"
 #include "vessa/log.h"
@@ -64,6 +65,7 @@ Result<BuiltApplication> build_application(StartupConfig startup, vessa::Context
     if (!values) {
         return failure<BuiltApplication>(values.error());
     }
+    drop_tray_without_library(values.value());
     MainWindowShown main_window_shown = make_main_window_shown();
 
     PageLoadContext page_load{main_window_shown, values->start_hidden, values->start_fullscreen};

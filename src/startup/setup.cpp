@@ -12,6 +12,7 @@
 #include "app/window/window_builder.h"
 #include "startup/activation_shortcut.h"
 #include "startup/remote_ipc.h"
+#include "startup/tray.h"
 
 namespace kezo {
 
@@ -54,11 +55,9 @@ Status setup_app(vessa::App& app, SetupContext context) {
         start_color_scheme_listener(app);
     }
 
-    // The tray the shell may have built from the application configuration
-    // never stays: this build has the tray off. Building the tray with its
-    // menu when it is on belongs to the tray facility.
-    app.remove_tray("kezo-tray");
-
+    if (Status tray = set_up_tray(app, context); !tray) {
+        return failure(tray.error());
+    }
     register_activation_shortcut(app, context.activation_shortcut, context.main_window_shown,
                                  context.start_fullscreen);
 

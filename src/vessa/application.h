@@ -155,7 +155,11 @@ class App {
     Result<WebKitWebContext*> web_context(const std::string& data_dir, bool incognito,
                                           const std::string& proxy_url);
 
-    // Trays by identifier; the tray facility adds them.
+    // Trays by identifier; the tray facility adds them (one of the same
+    // identifier goes).
+    void add_tray(const std::string& id, std::shared_ptr<void> tray) {
+        trays_[id] = std::move(tray);
+    }
     bool remove_tray(const std::string& id) { return trays_.erase(id) > 0; }
 
     void add_webview_attacher(WebviewAttacher attacher);

@@ -1,13 +1,16 @@
 #pragma once
 
 // This test program run in the background in a scenario's role: its output
-// is read as it comes, and lines can be handed to its standard input.
+// is read as it comes, and lines can be handed to its standard input. Its
+// standard error goes to a file, so a child that writes much while the test
+// waits on something else never blocks on a full pipe.
 
 #include <chrono>
 #include <map>
 #include <string>
 #include <vector>
 
+#include <glib/gstdio.h>
 #include <sys/select.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -23,18 +26,31 @@ class BackgroundChild {
         std::vector<std::string> envp = child_env(env);
         auto argv_c = c_strings(argv);
         auto envp_c = c_strings(envp);
-        g_spawn_async_with_pipes(nullptr, argv_c.data(), envp_c.data(), G_SPAWN_DO_NOT_REAP_CHILD,
-                                 nullptr, nullptr, &pid_, &in_fd_, &out_fd_, &err_fd_, nullptr);
+        gchar* err_path = nullptr;
+        int err_fd = g_file_open_tmp("kezo-child-err-XXXXXX", &err_path, nullptr);
+        if (err_path != nullptr) {
+            err_path_ = err_path;
+            g_free(err_path);
+        }
+        g_spawn_async_with_pipes_and_fds(
+            nullptr, argv_c.data(), envp_c.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, -1,
+            -1, err_fd, nullptr, nullptr, 0, &pid_, &in_fd_, &out_fd_, nullptr, nullptr);
+        if (err_fd >= 0) {
+            close(err_fd);
+        }
     }
     ~BackgroundChild() {
         if (pid_ > 0) {
             kill(pid_, SIGKILL);
             waitpid(pid_, nullptr, 0);
         }
-        for (int fd : {in_fd_, out_fd_, err_fd_}) {
+        for (int fd : {in_fd_, out_fd_}) {
             if (fd >= 0) {
                 close(fd);
             }
+        }
+        if (!err_path_.empty()) {
+            g_unlink(err_path_.c_str());
         }
     }
     BackgroundChild(const BackgroundChild&) = delete;
@@ -71,48 +87,46 @@ class BackgroundChild {
         return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     }
     const std::string& out() const { return out_; }
-    const std::string& err() const { return err_; }
+    // What the child wrote to standard error so far.
+    std::string err() const {
+        gchar* text = nullptr;
+        if (err_path_.empty() || !g_file_get_contents(err_path_.c_str(), &text, nullptr, nullptr)) {
+            return "";
+        }
+        std::string out(text);
+        g_free(text);
+        return out;
+    }
 
   private:
-    // Waits a moment for output on either pipe; false once both have ended.
+    // Waits a moment for output; false once it has ended.
     bool read_some() {
-        fd_set set;
-        FD_ZERO(&set);
-        int highest = -1;
-        for (int fd : {out_fd_, err_fd_}) {
-            if (fd >= 0) {
-                FD_SET(fd, &set);
-                highest = std::max(highest, fd);
-            }
-        }
-        if (highest < 0) {
+        if (out_fd_ < 0) {
             return false;
         }
+        fd_set set;
+        FD_ZERO(&set);
+        FD_SET(out_fd_, &set);
         timeval wait{0, 50000};
-        if (select(highest + 1, &set, nullptr, nullptr, &wait) <= 0) {
+        if (select(out_fd_ + 1, &set, nullptr, nullptr, &wait) <= 0) {
             return true;
         }
-        for (auto [fd, text] : {std::pair{&out_fd_, &out_}, std::pair{&err_fd_, &err_}}) {
-            if (*fd >= 0 && FD_ISSET(*fd, &set)) {
-                char buffer[512];
-                ssize_t got = read(*fd, buffer, sizeof buffer);
-                if (got <= 0) {
-                    close(*fd);
-                    *fd = -1;
-                } else {
-                    text->append(buffer, static_cast<size_t>(got));
-                }
-            }
+        char buffer[512];
+        ssize_t got = read(out_fd_, buffer, sizeof buffer);
+        if (got <= 0) {
+            close(out_fd_);
+            out_fd_ = -1;
+            return false;
         }
+        out_.append(buffer, static_cast<size_t>(got));
         return true;
     }
 
     GPid pid_ = 0;
     int in_fd_ = -1;
     int out_fd_ = -1;
-    int err_fd_ = -1;
+    std::string err_path_;
     std::string out_;
-    std::string err_;
 };
 
 }  // namespace kezo::testing

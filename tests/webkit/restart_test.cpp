@@ -12,6 +12,7 @@
 
 #include "background_child.h"
 #include "manual_clock.h"
+#include "scenario_support.h"
 #include "support.h"
 
 #include "vessa/timers.h"
@@ -23,41 +24,21 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing::BackgroundChild;
+using testing::loaded;
+using testing::main_of;
 using testing::round_trip;
+using testing::run_scenario;
 using testing::say;
+using testing::shown;
 using testing::wait_until;
 
 // ---- child side: each scenario runs the program's start-up and reports lines.
-
-vessa::WindowHandle main_of(vessa::App& app) {
-    return app.window("kezo").value_or(vessa::WindowHandle());
-}
-
-bool shown(vessa::App& app) {
-    return main_of(app).is_visible().value_or(false);
-}
-
-bool loaded(vessa::App& app) {
-    auto view = main_of(app).webview();
-    return view && shown(app) && !webkit_web_view_is_loading(view.get());
-}
 
 // The web view has finished (or given up on) loading `url`.
 bool settled_on(vessa::App& app, const char* url) {
     auto view = main_of(app).webview();
     return view && !webkit_web_view_is_loading(view.get()) &&
            g_strcmp0(webkit_web_view_get_uri(view.get()), url) == 0;
-}
-
-// Runs `body` inside the running event loop, once the setup hook is done.
-// The shell's clock is `clock`: it moves only when the scenario advances it.
-[[noreturn]] void run_scenario(
-    StartupConfig config, std::function<void(vessa::App&)> body,
-    std::shared_ptr<testing::ManualClock> clock = std::make_shared<testing::ManualClock>()) {
-    RunHooks hooks = testing::test_hooks(
-        [body](vessa::App& app) { vessa::run_on_main([&app, body] { body(app); }); });
-    hooks.clock = std::move(clock);
-    run_application(std::move(config), testing::test_context(), std::move(hooks));
 }
 
 [[noreturn]] void scenario(const std::string& name) {
@@ -294,10 +275,5 @@ TEST(SecondLaunch, WithMultiInstanceASecondProcessRuns) {
 }  // namespace kezo
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strncmp(argv[1], "--scenario=", 11) == 0) {
-        kezo::scenario(argv[1] + 11);
-    }
-    gtk_init(&argc, &argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kezo::testing::scenario_main(argc, argv, &kezo::scenario);
 }

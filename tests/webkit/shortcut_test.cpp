@@ -8,8 +8,7 @@
 
 #include "background_child.h"
 #include "manual_clock.h"
-#include "support.h"
-#include "vessa/timers.h"
+#include "scenario_support.h"
 
 // Last: the X11 headers define macros (Status, None) that our headers' names would meet.
 #include <X11/Xlib.h>
@@ -24,22 +23,6 @@ using testing::say;
 using testing::wait_until;
 
 // ---- child side.
-
-vessa::WindowHandle main_of(vessa::App& app) {
-    return app.window("kezo").value_or(vessa::WindowHandle());
-}
-
-bool shown_and_loaded(vessa::App& app) {
-    auto view = main_of(app).webview();
-    return view && main_of(app).is_visible().value_or(false) &&
-           !webkit_web_view_is_loading(view.get());
-}
-
-void say_visibility(GtkWidget* window, gpointer) {
-    static int changes = 0;
-    say("visible." + std::to_string(++changes) + "=" +
-        (gtk_widget_get_visible(window) ? "1" : "0"));
-}
 
 // Sees the release of K after the shortcut plug-in has.
 GdkFilterReturn say_k_released(GdkXEvent* native, GdkEvent*, gpointer) {
@@ -81,14 +64,11 @@ gboolean on_parent_line(GIOChannel* channel, GIOCondition, gpointer app) {
         // The application's bus name stays free for the other tests.
         c.multi_instance = true;
     });
-    RunHooks hooks = testing::test_hooks(
-        [body](vessa::App& app) { vessa::run_on_main([&app, body] { body(app); }); });
-    hooks.clock = scenario_clock();
-    run_application(std::move(config), testing::test_context(), std::move(hooks));
+    testing::run_scenario(std::move(config), std::move(body), scenario_clock());
 }
 
 void say_shown_and_end(vessa::App& app) {
-    bool shown = wait_until([&] { return shown_and_loaded(app); });
+    bool shown = wait_until([&] { return testing::loaded(app); });
     say(std::string("shown=") + (shown ? "1" : "0"));
     app.exit(0);
 }
@@ -96,13 +76,11 @@ void say_shown_and_end(vessa::App& app) {
 [[noreturn]] void scenario(const std::string& name) {
     if (name == "toggle") {
         run_with_shortcut("Ctrl+Alt+K", [](vessa::App& app) {
-            if (!wait_until([&] { return shown_and_loaded(app); })) {
+            if (!wait_until([&] { return testing::loaded(app); })) {
                 app.exit(3);
                 return;
             }
-            GtkWindow* window = main_of(app).gtk_window().get();
-            g_signal_connect(window, "show", G_CALLBACK(&say_visibility), nullptr);
-            g_signal_connect(window, "hide", G_CALLBACK(&say_visibility), nullptr);
+            testing::report_visibility(testing::main_of(app).gtk_window().get());
             gdk_window_add_filter(nullptr, &say_k_released, nullptr);
             GIOChannel* input = g_io_channel_unix_new(0);
             g_io_add_watch(input, G_IO_IN, &on_parent_line, &app);
@@ -198,10 +176,5 @@ TEST(ActivationShortcut, ShortcutHeldByAnotherProgramIsReportedAndTheProgramRuns
 }  // namespace kezo
 
 int main(int argc, char** argv) {
-    if (argc > 1 && std::strncmp(argv[1], "--scenario=", 11) == 0) {
-        kezo::scenario(argv[1] + 11);
-    }
-    gtk_init(&argc, &argv);
-    ::testing::InitGoogleTest(&argc, argv);
-    return RUN_ALL_TESTS();
+    return kezo::testing::scenario_main(argc, argv, &kezo::scenario);
 }
