@@ -11,8 +11,16 @@
 
 namespace kezo::testing {
 
-// The program's start-up with the game page as the main window's start page.
+// The program's start-up with the game page as the main window's start page,
+// on user folders of this test program's own: the game keeps its profiles
+// and settings in the page's storage, and game tests running at the same
+// time must not see each other's.
 inline vessa::App& start_on_game_page() {
+    for (const auto& [name, value] : fresh_user_dirs()) {
+        if (name != "HOME") {
+            g_setenv(name.c_str(), value.c_str(), TRUE);
+        }
+    }
     return start_in_process(
         test_config([](KezoConfig& c) { c.windows[0].url = "vessa://localhost/game.html"; }));
 }
