@@ -85,8 +85,8 @@ grep -qx "Exec=kezo-packaged-pages" "$entry" && grep -qx "Name=packaged-pages" "
 "$unpacked/usr/bin/kezo-packaged-pages" 2>"$scratch/program.log" &
 pid=$!
 # The limits of the waits below only guard against a hang.
-window=$(timeout 150 xdotool search --sync --all --pid "$pid" --name '^Packaged Pages$' 2>/dev/null | head -n 1)
-[ -n "$window" ] || fail "no window titled \"Packaged Pages\""
+source "$source_dir/tests/e2e/windows.sh"
+wait_for_own_window "$pid" 'Packaged Pages' || fail "no window titled \"Packaged Pages\""
 # Once the page has drawn: its colour in the middle, the injected square in
 # the corner.
 pixel() {

@@ -4,6 +4,7 @@
 set -uo pipefail
 program=$1
 [ -n "${DISPLAY:-}" ] || { echo "needs a display (run under scripts/headless)"; exit 1; }
+source "$(dirname "$0")/windows.sh"
 log=$(mktemp)
 trap 'rm -f "$log"' EXIT
 
@@ -12,7 +13,7 @@ pid=$!
 # Its own window (other tests share the display) exists once the setup hook
 # has run inside the event loop, after the quit signals are taken over: only
 # then is SIGTERM a request to end. The deadline only guards against a hang.
-if ! timeout 150 xdotool search --sync --all --pid "$pid" --name '^Ombel Hollen$' >/dev/null 2>&1; then
+if ! wait_for_own_window "$pid" 'Ombel Hollen'; then
   if ! kill -0 "$pid" 2>/dev/null; then
     wait "$pid"; echo "the program ended early with status $?"; cat "$log"; exit 1
   fi

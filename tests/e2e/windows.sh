@@ -42,6 +42,22 @@ wait_for_window() {
   return 1
 }
 
+# Sets `window` to a window of that process with that exact title (shown or
+# not); fails when the process ends first or none appears within 150 s. One
+# search can fail at once when another test's window goes during its walk of
+# the tree, so the search is polled rather than left to wait on its own.
+wait_for_own_window() {
+  local pid=$1 title=$2
+  window=
+  for _ in $(seq 1500); do
+    window=$(xdotool search --all --pid "$pid" --name "^$title\$" 2>/dev/null | head -1)
+    [ -n "$window" ] && return 0
+    kill -0 "$pid" 2>/dev/null || return 1
+    sleep 0.1
+  done
+  return 1
+}
+
 # Sets `size` to the window's size once it is the wanted one (the window
 # manager may still be placing it), or to the last size seen after 120 s.
 wait_for_size() {

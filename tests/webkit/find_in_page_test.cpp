@@ -55,7 +55,12 @@ TEST(FindInPage, CtrlFAndTypingHighlightEveryMatchAndEscapeClearsThem) {
     ASSERT_TRUE(window);
     WebKitWebView* view = window->webview().get();
     ASSERT_TRUE(wait_until([&] { return window->is_visible().value_or(false); }));
-    ASSERT_TRUE(page_says(view, "document.readyState", "\"complete\""));
+    // The window can be shown by its fallback before the page commits, when the
+    // empty first document already reads "complete": wait for the find page itself.
+    ASSERT_TRUE(page_says(view,
+                          "location.pathname.endsWith('/find.html') &&"
+                          " document.readyState === 'complete' && typeof kezoFind === 'object'",
+                          "true"));
     gtk_window_present(GTK_WINDOW(window->gtk_window().get()));
     gtk_widget_grab_focus(GTK_WIDGET(view));
 
