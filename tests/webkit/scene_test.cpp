@@ -13,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "game_page.h"
+#include "snapshot.h"
 #include "support.h"
 
 namespace kezo {
@@ -59,33 +60,6 @@ struct Snapshot {
     }
 };
 
-// The visible part of the web view, as the user sees it.
-cairo_surface_t* snapshot_once(WebKitWebView* view) {
-    struct Answer {
-        bool done = false;
-        cairo_surface_t* surface = nullptr;
-    } answer;
-    webkit_web_view_get_snapshot(
-        view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
-        [](GObject* source, GAsyncResult* result, gpointer data) {
-            auto* a = static_cast<Answer*>(data);
-            GError* error = nullptr;
-            a->surface =
-                webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
-            if (error != nullptr) {
-                std::fprintf(stderr, "[Kezo] snapshot failed: %s\n", error->message);
-                g_error_free(error);
-            }
-            a->done = true;
-        },
-        &answer);
-    wait_until([&] { return answer.done; });
-    if (answer.surface != nullptr) {
-        cairo_surface_flush(answer.surface);
-    }
-    return answer.surface;
-}
-
 size_t colours(cairo_surface_t* surface);
 
 // A snapshot of the view at its full size; on a loaded machine the first one
@@ -97,7 +71,7 @@ bool snapshot(WebKitWebView* view, Snapshot& out) {
         if (out.surface != nullptr) {
             cairo_surface_destroy(out.surface);
         }
-        out.surface = snapshot_once(view);
+        out.surface = testing::snapshot_visible(view).release();
         return out.surface != nullptr && cairo_image_surface_get_width(out.surface) == w &&
                cairo_image_surface_get_height(out.surface) == h && colours(out.surface) > 8;
     });
