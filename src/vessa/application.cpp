@@ -14,6 +14,29 @@
 
 namespace vessa {
 
+namespace {
+
+// Names the App on its GTK application from the App's start to its end.
+GQuark app_quark() {
+    return g_quark_from_static_string("vessa-app");
+}
+
+}  // namespace
+
+AppHandle::AppHandle(App& app)
+    : application_(std::make_shared<WeakRef<GtkApplication>>(app.gtk())) {}
+
+App* AppHandle::get() const {
+    if (!application_) {
+        return nullptr;
+    }
+    GObjectPtr<GtkApplication> application = application_->get();
+    if (!application) {
+        return nullptr;
+    }
+    return static_cast<App*>(g_object_get_qdata(G_OBJECT(application.get()), app_quark()));
+}
+
 Builder& Builder::plugin(Plugin plugin) {
     plugins_.push_back(std::move(plugin));
     return *this;
@@ -86,11 +109,14 @@ App::App(AppConfig config, Context context, GObjectPtr<GtkApplication> applicati
       plugins_(std::move(plugins)),
       setup_(std::move(setup)),
       bridges_(make_page_bridge_directory()) {
+    g_object_set_qdata(G_OBJECT(application_.get()), app_quark(), this);
     g_signal_connect(application_.get(), "startup", G_CALLBACK(&App::on_startup), this);
     g_signal_connect(application_.get(), "activate", G_CALLBACK(&App::on_activate), this);
 }
 
 App::~App() {
+    // From here on, handles on this App give nothing.
+    g_object_set_qdata(G_OBJECT(application_.get()), app_quark(), nullptr);
     for (guint source : signal_sources_) {
         g_source_remove(source);
     }

@@ -226,4 +226,21 @@ class App {
     std::optional<bool> desktop_prefers_dark_;
 };
 
+// A handle on an application that holds it only weakly, for signal handlers
+// and closures that GLib may call after the App is gone: `get` then gives
+// nothing, so a late signal does nothing. It reaches the App through a weak
+// reference on its GTK application, which outlives the App whenever a window
+// or another holder keeps a reference of its own. Main thread only.
+class AppHandle {
+  public:
+    AppHandle() = default;
+    explicit AppHandle(App& app);
+
+    // The application while it lives, else nullptr.
+    App* get() const;
+
+  private:
+    std::shared_ptr<WeakRef<GtkApplication>> application_;
+};
+
 }  // namespace vessa

@@ -90,8 +90,9 @@ struct Grab {
 
 // Lives as long as the plug-in; the X event filter reaches it weakly.
 struct GlobalShortcuts::Grabs {
-    // The application keeps the plug-in, so it outlives every event.
-    App* app = nullptr;
+    // The application keeps the plug-in; it is reached weakly all the same,
+    // so a key that arrives while the App is going does nothing.
+    AppHandle app;
     ShortcutHandler handler;
     X11Library x11;
     Display* display = nullptr;
@@ -116,7 +117,9 @@ void deliver(Grabs& grabs, const XKeyEvent& key, ShortcutState state) {
         }
         Shortcut fired = grabs.held->shortcut;
         grabs.held.reset();
-        grabs.handler(*grabs.app, fired, ShortcutEvent{state});
+        if (App* app = grabs.app.get()) {
+            grabs.handler(*app, fired, ShortcutEvent{state});
+        }
         return;
     }
     if (grabs.held && grabs.held->keycode == key.keycode) {
@@ -126,7 +129,9 @@ void deliver(Grabs& grabs, const XKeyEvent& key, ShortcutState state) {
         if (grab.keycode == key.keycode && (key.state & kModifierMasks) == grab.modifiers) {
             grabs.held = grab;
             Shortcut fired = grab.shortcut;
-            grabs.handler(*grabs.app, fired, ShortcutEvent{state});
+            if (App* app = grabs.app.get()) {
+                grabs.handler(*app, fired, ShortcutEvent{state});
+            }
             return;
         }
     }
@@ -166,7 +171,7 @@ Result<std::shared_ptr<GlobalShortcuts>> GlobalShortcuts::add_to(App& app,
         return Made::failure(x11.error());
     }
     auto grabs = std::make_shared<Grabs>();
-    grabs->app = &app;
+    grabs->app = AppHandle(app);
     grabs->handler = std::move(handler);
     grabs->x11 = x11.value();
     grabs->display = gdk_x11_display_get_xdisplay(display);

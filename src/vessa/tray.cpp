@@ -18,18 +18,23 @@ namespace {
 constexpr int kCategoryApplicationStatus = 0;
 constexpr int kStatusActive = 1;
 
-// Freed with its menu item, which goes with the tray the application keeps:
-// the application outlives every activation.
+// Freed with its menu item, which goes with the tray the application keeps;
+// it reaches the application weakly all the same, so an activation that
+// comes while the App is going does nothing.
 struct ItemAction {
-    App* app = nullptr;
+    AppHandle app;
     std::string id;
     std::shared_ptr<TrayMenuHandler> handler;
 };
 
 void on_item_activate(GtkMenuItem*, gpointer data) noexcept {
     auto* action = static_cast<ItemAction*>(data);
+    App* app = action->app.get();
+    if (app == nullptr) {
+        return;
+    }
     try {
-        (*action->handler)(*action->app, action->id);
+        (*action->handler)(*app, action->id);
     } catch (const std::exception& error) {
         log_line("A tray menu action failed: %s", error.what());
     } catch (...) {
@@ -92,8 +97,8 @@ GObjectPtr<GtkWidget> build_menu(App& app, const TrayOptions& options) {
         GtkWidget* widget = gtk_menu_item_new_with_label(item.label.c_str());
         if (*handler) {
             g_signal_connect_data(widget, "activate", G_CALLBACK(&on_item_activate),
-                                  new ItemAction{&app, item.id, handler}, &free_item_action,
-                                  GConnectFlags{});
+                                  new ItemAction{AppHandle(app), item.id, handler},
+                                  &free_item_action, GConnectFlags{});
         }
         gtk_widget_show(widget);
         gtk_menu_shell_append(GTK_MENU_SHELL(menu), widget);

@@ -13,9 +13,10 @@ namespace {
 
 // What the signal handlers of one window and its web view need. Every
 // connection, on the window and on the view alike, holds a reference of its
-// own, so the record lives until the last of them is gone.
+// own, so the record lives until the last of them is gone; it reaches the
+// application weakly, as a window may outlive it.
 struct ViewHandlers {
-    App* app = nullptr;
+    AppHandle app;
     WindowHandle handle;
     NewWindowHandler new_window;
     DocumentTitleHandler title_changed;
@@ -109,9 +110,13 @@ void report_load(WebKitWebView* view, WebKitLoadEvent load_event, ViewHandlers& 
     } else {
         return;
     }
+    App* app = handlers.app.get();
+    if (app == nullptr) {
+        return;
+    }
     const char* uri = webkit_web_view_get_uri(view);
     event.url = uri != nullptr ? uri : "";
-    handlers.app->page_load(handlers.handle, event);
+    app->page_load(handlers.handle, event);
 }
 
 void on_load_changed(WebKitWebView* view, WebKitLoadEvent load_event, gpointer data) noexcept {
@@ -131,8 +136,12 @@ void on_title_changed(WebKitWebView* view, GParamSpec*, gpointer data) noexcept 
 
 // Runs the application's window-event handler; true when it kept the window open.
 bool report_window_event(ViewHandlers& handlers, WindowEvent::Kind kind) {
+    App* app = handlers.app.get();
+    if (app == nullptr) {
+        return false;
+    }
     WindowEvent event(kind);
-    handlers.app->window_event(handlers.handle, event);
+    app->window_event(handlers.handle, event);
     return event.close_prevented();
 }
 
@@ -152,7 +161,11 @@ gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer data) noexcept {
 void on_window_destroy(GtkWidget*, gpointer data) noexcept {
     guarded("A window-event handler", [&] {
         ViewHandlers& handlers = handlers_of(data);
-        handlers.app->windows().remove(handlers.handle.label());
+        App* app = handlers.app.get();
+        if (app == nullptr) {
+            return;
+        }
+        app->windows().remove(handlers.handle.label());
         report_window_event(handlers, WindowEvent::Kind::Destroyed);
     });
 }
@@ -341,8 +354,9 @@ Result<WindowHandle> WebviewWindowBuilder::build(App& app) {
         return failure<WindowHandle>(added.error());
     }
 
-    auto handlers = std::make_shared<ViewHandlers>(ViewHandlers{
-        &app, handle, std::move(new_window_), std::move(title_changed_), std::move(navigation_)});
+    auto handlers = std::make_shared<ViewHandlers>(
+        ViewHandlers{AppHandle(app), handle, std::move(new_window_), std::move(title_changed_),
+                     std::move(navigation_)});
     connect_handlers(view, "create", G_CALLBACK(&on_create), handlers);
     connect_handlers(view, "decide-policy", G_CALLBACK(&on_decide_policy), handlers);
     connect_handlers(view, "load-changed", G_CALLBACK(&on_load_changed), handlers);

@@ -41,6 +41,11 @@ function loopWav(loop, lead) {
 // Renders `code` offline through a graph the game builds afresh: dry at
 // `master` or through the whole chain. Returns the peak, the time of the last
 // sample above `floor` (-80 dB), the level between times and zero-crossing rates.
+// The timers `code` sets (a boom lets its output go 1.4 s after it sounds)
+// count real time, which a context that plays keeps pace with; an offline
+// render runs as fast as the machine lets it, slower than that when it is
+// loaded. They are held until the render has ended, where a playing context
+// would be past them.
 async function render(p, code, { sec, dry = true, windows = [], levels = [], floor = 1e-4 }) {
   return p.evaluate(async ({ code, sec, dry, windows, levels, floor }) => {
     const rate = 48000;
@@ -53,12 +58,20 @@ async function render(p, code, { sec, dry = true, windows = [], levels = [], flo
       master.disconnect();
       master.connect(off.destination);
     }
+    const held = [];
+    const setTimer = window.setTimeout;
+    window.setTimeout = (fn, ms, ...args) => {
+      held.push([ms || 0, held.length, () => fn(...args)]);
+      return 0;
+    };
     try {
       (0, eval)(code);
     } finally {
       AC = keep[0];
+      window.setTimeout = setTimer;
     }
     const out = await off.startRendering();
+    held.sort((a, b) => a[0] - b[0] || a[1] - b[1]).forEach(([, , run]) => run());
     [AC, master, sgain, mgain, NB, swishGain, swishFilt, auGain, mus] = keep;
     const d = out.getChannelData(0);
     let peak = 0;

@@ -4,13 +4,18 @@ const assert = require('node:assert/strict');
 const { session } = require('./harness/browser.js');
 
 // Counts the snow flakes drawn in each frame: they come between the moon's
-// last crater and the first ridge.
+// last crater and the first ridge. The moon is read there too, drawn and
+// not yet snowed on: the flakes fall where chance puts them, and one on the
+// moon's pixels would change their colour in a frame read later.
 function countFlakes() {
   const P = CanvasRenderingContext2D.prototype;
   const fillRect = P.fillRect;
   window.__flakes = [];
+  window.__moon = null;
   let open = false;
   let n = 0;
+  const px = (ctx, x, y) => [...ctx.getImageData(x, y, 1, 1).data.slice(0, 3)]
+    .map((v) => v.toString(16).padStart(2, '0')).join('');
   P.fillRect = function (x, y, w, h) {
     const c = this.fillStyle;
     if (c === '#e0e6f8') {
@@ -19,9 +24,21 @@ function countFlakes() {
     } else if (open && c === '#22305e') {
       window.__flakes.push(n);
       open = false;
-    } else if (open && c === '#f4f8ff') n++;
+    } else if (open && c === '#f4f8ff') {
+      if (n === 0 && !window.__moon) {
+        // Moon: centre (246, 20), radius 12, shaded where x - y > 0.9 r.
+        window.__moon = [px(this, 246, 20), px(this, 246 + 9, 20 - 5), px(this, 246, 20 + 14) !== 'f1f4ff'];
+      }
+      n++;
+    }
     return fillRect.call(this, x, y, w, h);
   };
+}
+
+// Keeps the page from moving on to the game 5.5 s after it starts: on a
+// loaded machine the questions below may come that late.
+function stayOnThePage() {
+  navigation.addEventListener('navigate', (e) => e.preventDefault());
 }
 
 const RIDGE_COLOURS = ['22305e', 'c9d8f5', '2e4278', 'e6efff', 'f4f8ff', 'ffffff'];
@@ -48,15 +65,12 @@ test('splash page in Chromium', async (t) => {
   await t.test('at 1200 by 780 the canvas is 300 by 195 with 325 flakes', async () => {
     const p = await page();
     await p.addInitScript(countFlakes);
+    await p.addInitScript(stayOnThePage);
     await p.goto(server.url + '/index.html');
     await p.waitForFunction(() => window.__flakes.length >= 3);
     const got = await p.evaluate(() => {
       const c = document.getElementById('bg');
-      const px = (x, y) => [...c.getContext('2d').getImageData(x, y, 1, 1).data.slice(0, 3)]
-        .map((v) => v.toString(16).padStart(2, '0')).join('');
-      // Moon: centre (246, 20), radius 12, shaded where x - y > 0.9 r.
-      const moon = [px(246, 20), px(246 + 9, 20 - 5), px(246, 20 + 14) !== 'f1f4ff'];
-      return { w: c.width, h: c.height, flakes: window.__flakes.slice(0, 3), title: document.title, moon };
+      return { w: c.width, h: c.height, flakes: window.__flakes.slice(0, 3), title: document.title, moon: window.__moon };
     });
     assert.deepEqual(got, {
       w: 300, h: 195, flakes: [325, 325, 325], title: 'Ombel Hollen', moon: ['f1f4ff', 'c9d2ea', true],
@@ -68,6 +82,7 @@ test('splash page in Chromium', async (t) => {
     const bands = [];
     for (let i = 0; i < 2; i++) {
       const p = await page();
+      await p.addInitScript(stayOnThePage);
       // The page draws its first frame while its script runs, before load.
       await p.goto(server.url + '/index.html');
       bands.push(await ridgeBand(p));

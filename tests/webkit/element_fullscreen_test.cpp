@@ -73,16 +73,23 @@ class ElementFullscreen : public ::testing::Test {
         before_ = geometry_of(window_.get());
     }
 
+    // Until a round trip through the window manager leaves the window
+    // where the one before did: the window manager has answered all it was
+    // asked, and what the window asked in turn has been answered too.
     void pump_until_still() {
+        testing::WindowManagerRoundTrip round_trip;
+        ASSERT_TRUE(round_trip.run());
         Geometry last = geometry_of(window_.get());
-        int still = 0;
-        wait_until([&] {
-            testing::pump_for(50);
+        // A bound only against a window that never settles.
+        for (int turn = 0; turn < 100; ++turn) {
+            ASSERT_TRUE(round_trip.run());
             Geometry now = geometry_of(window_.get());
-            still = now == last ? still + 1 : 0;
+            if (now == last) {
+                return;
+            }
             last = now;
-            return still >= 4;
-        });
+        }
+        ADD_FAILURE() << "the window kept moving";
     }
 
     json enter() {

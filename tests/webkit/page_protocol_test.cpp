@@ -468,6 +468,19 @@ TEST_F(PageProtocol, TheBuiltInTableServesItsLargestFile) {
     vessa::register_page_protocol(context.get(), std::make_shared<vessa::AssetTable>(table));
     open_view(context.get());
     ASSERT_TRUE(load("vessa://localhost/"));
+    // The built-in first page moves on to the game 5.5 s after it starts; a
+    // navigation then cancels a fetch still under way ("Load failed"), and on
+    // a loaded machine tens of megabytes can take that long. The page stays.
+    g_signal_connect(view_, "decide-policy",
+                     G_CALLBACK(+[](WebKitWebView*, WebKitPolicyDecision* decision,
+                                    WebKitPolicyDecisionType type, gpointer) -> gboolean {
+                         if (type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+                             return FALSE;
+                         }
+                         webkit_policy_decision_ignore(decision);
+                         return TRUE;
+                     }),
+                     nullptr);
 
     const std::vector<std::uint8_t> expected =
         read_file(std::string(KEZO_BINARY_DIR) + "/content" + largest);

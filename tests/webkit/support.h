@@ -100,13 +100,6 @@ inline void round_trip() {
     wait_until([&] { return done; });
 }
 
-// Runs the main loop for `ms` of real time: only for settling checks that
-// compare what they see over time, never in place of an event.
-inline void pump_for(int ms) {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-    wait_until([&] { return std::chrono::steady_clock::now() >= deadline; }, ms + 1000);
-}
-
 // Runs `body` as the body of an async function in the page's main world and
 // gives its result as JSON text (nullopt when it threw).
 inline std::optional<std::string> page_json(WebKitWebView* view, const std::string& body) {

@@ -53,7 +53,11 @@ vessa::NewWindowResponse on_new_window(const NewWindowContext& context, const st
     if (!new_window_request_passes(context.new_window, url, features)) {
         return vessa::NewWindowResponse::deny();
     }
-    vessa::App& app = *context.app;
+    vessa::App* owner = context.app.get();
+    if (owner == nullptr) {
+        return vessa::NewWindowResponse::deny();
+    }
+    vessa::App& app = *owner;
     std::string label =
         kPopupLabelPrefix + std::to_string(next_window_number(multi_window_state(app)));
     WindowRequest request;

@@ -9,10 +9,11 @@
 
 namespace kezo {
 
-// One per web view, owned by its new-window handler.
+// One per web view, owned by its new-window handler; it reaches the
+// application weakly, as the web view may outlive it.
 struct NewWindowContext {
     vessa::AppConfig app_config;
-    vessa::App* app = nullptr;
+    vessa::AppHandle app;
     KezoConfig kezo_config;
     bool new_window = false;
 };

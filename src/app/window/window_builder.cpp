@@ -249,7 +249,8 @@ Result<vessa::WindowHandle> build_webview_window(vessa::App& app, const KezoConf
     // The window shell handles no dropped files itself: drops stay with the
     // engine and the page.
 
-    NewWindowContext new_window{app_config, &app, clone_kezo_config(kezo_config), first.new_window};
+    NewWindowContext new_window{app_config, vessa::AppHandle(app), clone_kezo_config(kezo_config),
+                                first.new_window};
     builder.on_new_window([new_window = std::move(new_window)](const std::string& url,
                                                                vessa::PopupFeatures features) {
         return on_new_window(new_window, url, std::move(features));
