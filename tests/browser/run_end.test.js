@@ -5,15 +5,19 @@ const { session } = require('./harness/browser.js');
 
 // The game with a returning player and the given stored keys; the page's
 // clock is Playwright's and paused, so nothing moves unless a test says so.
+// It is paused before the page loads, at the time of day: a clock left to
+// run while the game loads, to be paused a second after a time read from the
+// page, may be past that second by then on a loaded machine ("Cannot
+// fast-forward to the past"). The game's first second is run on it instead.
 async function open(page, server, store = {}) {
   const p = await page();
-  await p.clock.install();
+  await p.clock.pauseAt(Date.now());
   await p.addInitScript((kv) => {
     for (const [k, v] of Object.entries(kv)) localStorage.setItem(k, v);
   }, Object.assign({ 'dozizoza-name': 'Kim' }, store));
   await p.goto(server.url + '/game.html');
-  await p.waitForFunction(() => typeof over === 'function' && typeof frame === 'function');
-  await p.clock.pauseAt((await p.evaluate(() => Date.now())) + 1000);
+  await p.waitForFunction(() => typeof over === 'function' && typeof frame === 'function', null, { polling: 50 });
+  await p.clock.runFor(1000);
   return p;
 }
 

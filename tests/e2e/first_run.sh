@@ -16,8 +16,12 @@ convert_bin=/usr/bin/convert
 mkdir -p "$artifacts"
 home=$(mktemp -d)
 pid=""
+recorder=""
+frames=""
 cleanup() {
+  [ -n "$recorder" ] && kill "$recorder" 2>/dev/null
   [ -n "$pid" ] && kill "$pid" 2>/dev/null
+  [ -n "$frames" ] && rm -rf "$frames"
   rm -rf "$home"
 }
 trap cleanup EXIT
@@ -117,12 +121,51 @@ shot_until() {
   fail "$name: not seen within $3 s"
 }
 
+# The splash is on screen for the 5.5 s of its own clock, however slowly the
+# checks run: screenshots are taken one after another from the start into
+# $1 (until $1/stop exists), and looked at afterwards in their order.
+record_frames() {
+  local dir=$1 n=0
+  while [ ! -e "$dir/stop" ]; do
+    import -window "$(window_id)" "$dir/$(printf %05d $n).png" 2>/dev/null && n=$((n + 1))
+  done
+}
+
+# The splash in a recorded frame before the game's welcome is in one; the
+# limit only guards against a hang.
+splash_recorded() {
+  local dir=$1 next=0 frame
+  for _ in $(seq 2400); do
+    # The newest frame may still be being written: only one with a later
+    # frame beside it is whole.
+    while [ -e "$dir/$(printf %05d $((next + 1))).png" ]; do
+      frame="$dir/$(printf %05d $next).png"
+      cp "$frame" "$artifacts/splash.png"
+      splash_shown && return 0
+      cp "$frame" "$artifacts/welcome.png"
+      welcome_shown >/dev/null && fail "the game's welcome came in frame $next without a splash before it"
+      rm -f "$frame"
+      next=$((next + 1))
+    done
+    kill -0 "$pid" 2>/dev/null || fail "the program ended before the splash showed"
+    sleep 0.05
+  done
+  fail "splash: not seen within 120 s"
+}
+
 splash_shown() {
   has_at_least splash '#8fd3ff' 300 && has_at_least splash '#0b1030' 100  # the by-line, the night sky
 }
 
 welcome_shown() {
   has_at_least welcome '#d4d4d4' 5000 && has_at_least welcome '#2e3436' 300  # the default look's boxes, their text
+}
+
+# The welcome with its name field focused: the page focuses the field a
+# moment after it shows the dialog, and keys typed before that are lost. The
+# focused field alone has the accent colour's ring in the welcome.
+welcome_focused() {
+  welcome_shown && has_at_least welcome '#4a90d9' 800
 }
 
 welcome_gone() {
@@ -141,8 +184,16 @@ same_as_named() {
 
 # First start: the splash's title card, then the game's welcome.
 start_program
-shot_until splash splash_shown 60
-shot_until welcome welcome_shown 120
+frames=$(mktemp -d)
+record_frames "$frames" &
+recorder=$!
+splash_recorded "$frames"
+touch "$frames/stop"
+wait "$recorder"
+recorder=""
+rm -rf "$frames"
+frames=""
+shot_until welcome welcome_focused 120
 
 xdotool windowfocus --sync "$(window_id)" 2>/dev/null
 xdotool type --delay 60 "Ada"

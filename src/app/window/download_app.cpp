@@ -12,17 +12,22 @@ class ShellDownloadApp : public DownloadApp {
     explicit ShellDownloadApp(vessa::App& app) : app_(app) {}
 
     std::optional<std::string> download_dir_setting() override {
-        std::shared_ptr<MultiWindowState> state = app_.try_state<MultiWindowState>();
+        vessa::App* app = app_.get();
+        std::shared_ptr<MultiWindowState> state =
+            app != nullptr ? app->try_state<MultiWindowState>() : nullptr;
         if (!state) {
             return std::nullopt;
         }
         return state->kezo_config.download_dir;
     }
     std::shared_ptr<DownloadState> download_state() override {
-        return app_.try_state<DownloadState>();
+        vessa::App* app = app_.get();
+        return app != nullptr ? app->try_state<DownloadState>() : nullptr;
     }
     std::shared_ptr<DownloadWindow> window_for_label(const std::string& label) override {
-        std::optional<vessa::WindowHandle> window = app_.window(label);
+        vessa::App* app = app_.get();
+        std::optional<vessa::WindowHandle> window =
+            app != nullptr ? app->window(label) : std::nullopt;
         if (!window) {
             return nullptr;
         }
@@ -30,15 +35,19 @@ class ShellDownloadApp : public DownloadApp {
         return view ? std::make_shared<WebViewDownloadWindow>(view.get()) : nullptr;
     }
     std::optional<std::string> label_of(WebKitWebView* view) override {
-        return app_.windows().label_of(view);
+        vessa::App* app = app_.get();
+        return app != nullptr ? app->windows().label_of(view) : std::nullopt;
     }
     std::shared_ptr<DownloadReservations> download_reservations() override {
-        return app_.managed<DownloadReservations>();
+        vessa::App* app = app_.get();
+        return app != nullptr ? app->managed<DownloadReservations>()
+                              : DownloadApp::download_reservations();
     }
 
   private:
-    // The application outlives every web view and download.
-    vessa::App& app_;
+    // Kept by a web view, which may outlive the application: once it is
+    // gone, a download has no settings, state or windows of it.
+    vessa::AppHandle app_;
 };
 
 }  // namespace
