@@ -2,8 +2,9 @@
 // view and a size-2 explosion going, against the same slope with none of it,
 // frames of the two (and of fog alone) interleaved. A frame is the effect
 // steps, the drawing and a one-pixel read that makes the canvas finish its
-// work. Plain script text, evaluated in the page by effects_bench (the real
-// web view) and chromium.js; effectsBench() returns JSON text. Milliseconds.
+// work. Then a breakdown of the full frame by stage (mean ms). Plain script
+// text, evaluated in the page by effects_bench (the real web view) and
+// chromium.js; effectsBench() returns JSON text. Milliseconds.
 function effectsBench() {
   var now = function () { return performance.now(); };
   var keep = { s: s, fog: FOG, rain: RAIN, night: NIGHT, aur: AUR };
@@ -53,6 +54,43 @@ function effectsBench() {
     return now() - t0;
   }
 
+  // Where the time of a full frame goes: each stage between two flushes,
+  // the sorted sprites and the rest as what is left. Frames of their own,
+  // after the interleaved ones, so that these flushes touch none of those.
+  function stages(frames) {
+    var names = ["drawGround", "drawEffects", "drawFog", "drawRain", "drawNight", "drawAurora"];
+    var real = {};
+    var sum = { frame: 0 };
+    names.forEach(function (n) {
+      real[n] = window[n];
+      sum[n] = 0;
+      window[n] = function () {
+        mctx.getImageData(0, 0, 1, 1);
+        var t0 = now();
+        try {
+          return real[n].apply(this, arguments);
+        } finally {
+          mctx.getImageData(0, 0, 1, 1);
+          sum[n] += now() - t0;
+        }
+      };
+    });
+    try {
+      for (var i = 0; i < frames; i++) sum.frame += frame(1 / 60);
+    } finally {
+      names.forEach(function (n) {
+        window[n] = real[n];
+      });
+    }
+    var got = { rest: sum.frame };
+    names.forEach(function (n) {
+      got[n] = sum[n] / frames;
+      got.rest -= sum[n];
+    });
+    got.rest /= frames;
+    return got;
+  }
+
   function stats(list) {
     list.sort(function (a, b) { return a - b; });
     var at = function (q) { return list[Math.min(list.length - 1, Math.floor(q * list.length))]; };
@@ -81,6 +119,10 @@ function effectsBench() {
       }
     }
     for (var n in runs) out[n] = stats(runs[n]);
+    s = rec.full;
+    PL[0] = s;
+    set.full();
+    out.stages = stages(100);
   } finally {
     s = keep.s;
     PL[0] = s;

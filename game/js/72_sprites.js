@@ -66,7 +66,6 @@ function getSprite(key, w, h, ax, ay, paint) {
     e = { c: null, U: 0, ox: 0, oy: 0 };
     // How to paint it again after a resize, for callers that keep the entry.
     Object.defineProperty(e, "recipe", { value: null, writable: true });
-    Object.defineProperty(e, "img", { value: null, writable: true });
     SPR.set(key, e);
   }
   e.recipe = [key, w, h, ax, ay, paint];
@@ -75,18 +74,14 @@ function getSprite(key, w, h, ax, ay, paint) {
 }
 
 function paintSprite(e, key, w, h, ax, ay, paint) {
-  const c = document.createElement("canvas");
-  c.width = Math.ceil((w * U) / 2) + 2;
-  c.height = Math.ceil((h * U) / 2) + 2;
-  const g = c.getContext("2d");
+  const c = worldCanvas(Math.ceil((w * U) / 2) + 2, Math.ceil((h * U) / 2) + 2);
+  const g = c.getContext("2d", WORLD_CANVAS);
   let seed = 0;
   for (let i = 0; i < key.length; i++) seed += key.charCodeAt(i);
   const buf = new SpriteBuf(g, c.width, c.height, seed);
   paint((x, y, pw, ph, col) => buf.px(x, y, pw, ph, col));
   buf.finish();
   e.c = c;
-  e.img = null;
-  bitmapLater(e, c);
   e.U = U;
   e.ox = Math.round((ax * U) / 2);
   e.oy = Math.round((ay * U) / 2);
@@ -159,22 +154,12 @@ class SpriteBuf {
   }
 }
 
-// Stamping from a bitmap spares the engine a copy of the sprite's canvas at
-// every stamp (hundreds a frame with swaying trees). The bitmap comes a
-// moment later; until then, and where there are none, the canvas is stamped.
-function bitmapLater(e, c) {
-  if (typeof createImageBitmap !== "function") return;
-  createImageBitmap(c).then(
-    (b) => {
-      if (e.c === c) e.img = b;
-    },
-    () => {}
-  );
-}
-
-// What blit and its kin draw from.
+// What blit and its kin draw from: the sprite's canvas, which is drawn on
+// the processor like the view's. A stamp from it costs less than one from
+// an image bitmap of it, in the web view and in Chromium alike; an
+// accelerated canvas would be read back at every stamp.
 function spriteSrc(e) {
-  return e.img || e.c;
+  return e.c;
 }
 
 // An entry painted at another scale is repainted before it is stamped.
@@ -213,13 +198,24 @@ function blitSway(e, x, y, phase) {
   const src = spriteSrc(e);
   const cw = e.c.width;
   const ch = e.c.height;
+  const still = stillFrom(e);
   cur.setTransform(1, 0, 0, 1, 0, 0);
   cur.imageSmoothingEnabled = true;
-  for (let r = 0; r < ch; r += 2) {
-    const f = Math.max(0, (e.oy - r - 1) / e.oy);
+  for (let r = 0; r < still; r += 2) {
+    const f = (e.oy - r - 1) / e.oy;
     const rows = Math.min(2, ch - r);
     cur.drawImage(src, 0, r, cw, rows, left + w * 1.7 * f * f * U, top + r, cw, rows);
   }
+  if (still < ch) cur.drawImage(src, 0, still, cw, ch - still, left, top + still, cw, ch - still);
   cur.imageSmoothingEnabled = false;
   cur.setTransform(U, 0, 0, U, 0, 0);
+}
+
+// The first strip that does not move (at and below the anchor): from there
+// down the sprite is one stamp, as a stamp costs the engine about the same
+// whatever it holds, and swaying trees are most of a frame's stamps.
+function stillFrom(e) {
+  let r = 0;
+  while (r < e.c.height && e.oy - r - 1 > 0) r += 2;
+  return r;
 }

@@ -45,14 +45,66 @@ function riseCol(rise, height) {
 function treeFire(x, y, seed, b) {
   const f = Math.floor(8 * fxClock());
   const height = b < 4.5 ? 22 : 13;
+  if (!Number.isInteger(x) || !Number.isInteger(y)) {
+    fireDots(x, y, seed, f, height, flameBlob);
+    return;
+  }
+  const st = fireStamp(seed, f, height);
+  cur.setTransform(1, 0, 0, 1, 0, 0);
+  cur.drawImage(st.c, (x - 6) * U, (y - height - 6) * U);
+  cur.setTransform(U, 0, 0, U, 0, 0);
+}
+
+function fireDots(x, y, seed, f, height, dot) {
   for (let k = 0; k < 44; k++) {
     const u = hash(k, f, seed);
     const w = hash(k, f + 31, seed);
     const rise = Math.floor(Math.pow(u, 1.3) * height);
-    flameBlob(x - 6 + Math.floor(13 * w), y - 3 - rise, riseCol(rise, height));
+    dot(x - 6 + Math.floor(13 * w), y - 3 - rise, riseCol(rise, height));
   }
-  flameBlob(x - 2, y - height - 2 - 2 * Math.floor(3 * hash(f, 3, seed)), FLC[3]);
-  flameBlob(x + 2, Math.round(y - 0.7 * height) - 2 * Math.floor(3 * hash(f, 5, seed)), FLC[4]);
+  dot(x - 2, y - height - 2 - 2 * Math.floor(3 * hash(f, 3, seed)), FLC[3]);
+  dot(x + 2, Math.round(y - 0.7 * height) - 2 * Math.floor(3 * hash(f, 5, seed)), FLC[4]);
+}
+
+// A forest fire is thousands of dots a frame, but each tree's flames change
+// only eight times a second: its dots are written into a stamp of its own
+// at each change, with one put, and the frames between only stamp it. The
+// stamp's box: 6 units either side, from height + 6 above to 3 above.
+const FIRE_STAMPS = new Map();
+const FIRE_KEEP = 256;
+
+function fireStamp(seed, f, height) {
+  const key = seed + "," + height + "@" + U;
+  let st = FIRE_STAMPS.get(key);
+  if (st && st.f === f) return st;
+  if (!st) {
+    if (FIRE_STAMPS.size >= FIRE_KEEP) FIRE_STAMPS.clear();
+    const c = worldCanvas(13 * U, (height + 4) * U);
+    const g = c.getContext("2d", WORLD_CANVAS);
+    st = { c, g, img: g.createImageData(c.width, c.height), f: -1 };
+    FIRE_STAMPS.set(key, st);
+  }
+  paintFire(st, seed, f, height);
+  return st;
+}
+
+function paintFire(st, seed, f, height) {
+  const d = st.img.data;
+  const w = st.c.width;
+  d.fill(0);
+  fireDots(6, height + 6, seed, f, height, (x, y, col) => {
+    const rgb = hexRGB(col);
+    for (let yy = y * U; yy < (y + 1) * U; yy++) {
+      for (let i = 4 * (yy * w + x * U), n = 0; n < U; n++, i += 4) {
+        d[i] = rgb[0];
+        d[i + 1] = rgb[1];
+        d[i + 2] = rgb[2];
+        d[i + 3] = 255;
+      }
+    }
+  });
+  st.g.putImageData(st.img, 0, 0);
+  st.f = f;
 }
 
 // A burning skier or rider; seed 7 is a bird, which burns smaller.

@@ -114,7 +114,7 @@ function stampNight(x, y) {
     NIGHT_LIGHT = { key, c };
   }
   cur.setTransform(1, 0, 0, 1, 0, 0);
-  cur.drawImage(NIGHT_LIGHT.c, (W - x) * U, (H - y) * U, W * U, H * U, 0, 0, W * U, H * U);
+  cur.drawImage(NIGHT_LIGHT.c, (x - W) * U, (y - H) * U);
   cur.setTransform(U, 0, 0, U, 0, 0);
 }
 
@@ -182,7 +182,8 @@ function auroraLayer() {
   const g = c.getContext("2d", WORLD_CANVAS);
   const img = g.createImageData(W * U, H * U);
   const cols = () => ({ top: new Int32Array(W), len: new Int32Array(W), a: new Float32Array(W) });
-  AURORA_LAYER = { key, c, g, img, px: new Uint32Array(img.data.buffer), cols: [cols(), cols()] };
+  const px = new Uint32Array(img.data.buffer);
+  AURORA_LAYER = { key, c, g, img, px, cols: [cols(), cols()], lastK: new Int32Array(W), lastV: new Uint32Array(W) };
   return AURORA_LAYER;
 }
 
@@ -205,6 +206,7 @@ function fillAurora(layer, T, wa) {
   hi = Math.min(H * U, Math.ceil(hi / U) * U);
   if (hi <= 0) return 0;
   layer.px.fill(packRGB(wr, wg, wb), 0, hi * W * U);
+  layer.lastK.fill(-1);
   for (let j = 0; j < hi; j++) auroraRow(layer, j, wr, wg, wb);
   return hi;
 }
@@ -227,7 +229,8 @@ function curtainAt(cs, L, x, T) {
 }
 
 // One canvas row: each column in a curtain takes the strip row under the
-// pixel's centre. Hot: plain locals, no calls.
+// pixel's centre. Hot: plain locals, and a column whose strip rows are the
+// row above's takes that row's pixel (a strip row spans several).
 function auroraRow(layer, j, wr, wg, wb) {
   const t0 = layer.cols[0].top;
   const n0 = layer.cols[0].len;
@@ -235,38 +238,40 @@ function auroraRow(layer, j, wr, wg, wb) {
   const t1 = layer.cols[1].top;
   const n1 = layer.cols[1].len;
   const a1 = layer.cols[1].a;
+  const lastK = layer.lastK;
+  const lastV = layer.lastV;
   const g0 = AURORA_STRIPS[0];
   const g1 = AURORA_STRIPS[1];
   const px = layer.px;
-  const lit = LITTLE_END;
   let i = j * W * U;
   for (let x = 0; x < W; x++, i += U) {
     const d0 = j - t0[x];
     const d1 = j - t1[x];
-    const in0 = d0 >= 0 && d0 < n0[x];
-    const in1 = d1 >= 0 && d1 < n1[x];
-    if (!in0 && !in1) continue;
-    let r = wr;
-    let g = wg;
-    let b = wb;
-    if (in0) {
-      const k = 3 * Math.floor(((d0 + 0.5) * 64) / n0[x]);
-      const a = a0[x];
-      r *= 1 - a * g0[k];
-      g *= 1 - a * g0[k + 1];
-      b *= 1 - a * g0[k + 2];
+    const k0 = d0 >= 0 && d0 < n0[x] ? 3 * Math.floor(((d0 + 0.5) * 64) / n0[x]) : 255;
+    const k1 = d1 >= 0 && d1 < n1[x] ? 3 * Math.floor(((d1 + 0.5) * 64) / n1[x]) : 255;
+    if (k0 === 255 && k1 === 255) continue;
+    const key = (k0 << 8) | k1;
+    let v = lastV[x];
+    if (lastK[x] !== key) {
+      let r = wr;
+      let g = wg;
+      let b = wb;
+      if (k0 !== 255) {
+        const a = a0[x];
+        r *= 1 - a * g0[k0];
+        g *= 1 - a * g0[k0 + 1];
+        b *= 1 - a * g0[k0 + 2];
+      }
+      if (k1 !== 255) {
+        const a = a1[x];
+        r *= 1 - a * g1[k1];
+        g *= 1 - a * g1[k1 + 1];
+        b *= 1 - a * g1[k1 + 2];
+      }
+      v = packRGB(r, g, b);
+      lastK[x] = key;
+      lastV[x] = v;
     }
-    if (in1) {
-      const k = 3 * Math.floor(((d1 + 0.5) * 64) / n1[x]);
-      const a = a1[x];
-      r *= 1 - a * g1[k];
-      g *= 1 - a * g1[k + 1];
-      b *= 1 - a * g1[k + 2];
-    }
-    const R8 = 255 - ((255 * r + 0.5) | 0);
-    const G8 = 255 - ((255 * g + 0.5) | 0);
-    const B8 = 255 - ((255 * b + 0.5) | 0);
-    const v = lit ? ((255 << 24) | (B8 << 16) | (G8 << 8) | R8) >>> 0 : ((R8 << 24) | (G8 << 16) | (B8 << 8) | 255) >>> 0;
     for (let k = 0; k < U; k++) px[i + k] = v;
   }
 }
