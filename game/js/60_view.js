@@ -63,6 +63,15 @@ function resize() {
 // frame took several times as long.
 const WORLD_CANVAS = { willReadFrequently: true };
 
+// An off-screen canvas for the caches the frames stamp; its context takes
+// WORLD_CANVAS, as a stamp from an accelerated canvas is read back first.
+function worldCanvas(w, h) {
+  const c = document.createElement("canvas");
+  c.width = w;
+  c.height = h;
+  return c;
+}
+
 // A window shown after the page loaded can take its size without a resize
 // event reaching the page: each frame checks.
 function followWindowSize() {

@@ -1,7 +1,7 @@
 // Weather and light over the finished view: fog, rain, night, the aurora,
 // the helicopters' search lights and lightning. Everything moves with the
-// page clock or the run's animation clock; nothing is stored but the two
-// aurora strips.
+// page clock or the run's animation clock; what is stored is only drawn
+// once per scale: the fog's puffs, the night's light, the aurora's strips.
 
 const FOG_TILE_W = 700;
 const FOG_TILE_H = 500;
@@ -10,6 +10,11 @@ const RAIN_STREAKS = 150;
 const AURORA_COLS = [["#1fff7a", "#7dffc0", "#5ae8ff"], ["#b46bff", "#e6a8ff", "#ff8ad8"]];
 const SEARCH_COL = "rgba(255,240,170,.11)";
 let AURORA_STRIPS = null;
+// Puff stamps by radius, the night's light and the aurora's layer, each
+// for the scale and view size it was made for.
+const FOG_STAMPS = new Map();
+let NIGHT_LIGHT = null;
+let AURORA_LAYER = null;
 
 function pageT() {
   return performance.now() / 1000;
@@ -33,13 +38,30 @@ function drawFog(camX, camY) {
   }
 }
 
+// A gradient per puff and frame cost more than the rest of the frame: each
+// radius is drawn once and stamped on whole canvas pixels.
 function fogPuff(x, y, r) {
-  const g = cur.createRadialGradient(x, y, 2, x, y, r);
-  g.addColorStop(0, "rgba(240,246,255,.82)");
-  g.addColorStop(0.6, "rgba(240,246,255,.68)");
-  g.addColorStop(1, "rgba(240,246,255,0)");
-  cur.fillStyle = g;
-  cur.fillRect(x - r, y - r, 2 * r, 2 * r);
+  const c = fogStamp(r);
+  cur.setTransform(1, 0, 0, 1, 0, 0);
+  cur.drawImage(c, Math.round((x - r) * U), Math.round((y - r) * U));
+  cur.setTransform(U, 0, 0, U, 0, 0);
+}
+
+function fogStamp(r) {
+  const key = r + "@" + U;
+  let c = FOG_STAMPS.get(key);
+  if (c) return c;
+  c = worldCanvas(2 * r * U, 2 * r * U);
+  const g = c.getContext("2d", WORLD_CANVAS);
+  g.setTransform(U, 0, 0, U, 0, 0);
+  const gr = g.createRadialGradient(r, r, 2, r, r, r);
+  gr.addColorStop(0, "rgba(240,246,255,.82)");
+  gr.addColorStop(0.6, "rgba(240,246,255,.68)");
+  gr.addColorStop(1, "rgba(240,246,255,0)");
+  g.fillStyle = gr;
+  g.fillRect(0, 0, 2 * r, 2 * r);
+  FOG_STAMPS.set(key, c);
+  return c;
 }
 
 function drawRain() {
@@ -56,30 +78,49 @@ function drawRain() {
 }
 
 // The view multiplied by a light around the player: lit at him, dark blue
-// at the edges.
+// at the edges. The light is drawn once per view size, centred on a canvas
+// twice the view's size, and the part around the player is stamped: a
+// gradient over the whole view every frame was the night's dearest step.
 function drawNight(camX, camY) {
   if (!NIGHT) return;
   const x = Math.round(s.x) - camX;
   const y = Math.round(s.y) - camY - 6;
-  const g = cur.createRadialGradient(x, y, 8, x, y, 0.62 * Math.max(W, H));
-  g.addColorStop(0, "#ffffff");
-  g.addColorStop(0.25, "#aab6dc");
-  g.addColorStop(1, "#1c2650");
   const keep = cur.globalCompositeOperation;
   cur.globalCompositeOperation = "multiply";
   try {
-    cur.fillStyle = g;
-    cur.fillRect(0, 0, W, H);
+    if (x >= 0 && x <= W && y >= 0 && y <= H) stampNight(x, y);
+    else nightFill(cur, x, y, W, H);
   } finally {
     cur.globalCompositeOperation = keep;
   }
 }
 
+function nightFill(g, x, y, w, h) {
+  const gr = g.createRadialGradient(x, y, 8, x, y, 0.62 * Math.max(W, H));
+  gr.addColorStop(0, "#ffffff");
+  gr.addColorStop(0.25, "#aab6dc");
+  gr.addColorStop(1, "#1c2650");
+  g.fillStyle = gr;
+  g.fillRect(0, 0, w, h);
+}
+
+function stampNight(x, y) {
+  const key = W + "x" + H + "@" + U;
+  if (!NIGHT_LIGHT || NIGHT_LIGHT.key !== key) {
+    const c = worldCanvas(2 * W * U, 2 * H * U);
+    const g = c.getContext("2d", WORLD_CANVAS);
+    g.setTransform(U, 0, 0, U, 0, 0);
+    nightFill(g, W, H, 2 * W, 2 * H);
+    NIGHT_LIGHT = { key, c };
+  }
+  cur.setTransform(1, 0, 0, 1, 0, 0);
+  cur.drawImage(NIGHT_LIGHT.c, (W - x) * U, (H - y) * U, W * U, H * U, 0, 0, W * U, H * U);
+  cur.setTransform(U, 0, 0, U, 0, 0);
+}
+
 function auroraStrip(cols) {
-  const c = document.createElement("canvas");
-  c.width = 1;
-  c.height = 64;
-  const g = c.getContext("2d");
+  const c = worldCanvas(1, 64);
+  const g = c.getContext("2d", WORLD_CANVAS);
   const lg = g.createLinearGradient(0, 0, 0, 64);
   lg.addColorStop(0, cols[0] + "00");
   lg.addColorStop(0.55, cols[0] + "66");
@@ -90,40 +131,156 @@ function auroraStrip(cols) {
   return c;
 }
 
+// A strip as what one "screen" stamp at full alpha adds: per row the colour
+// times its alpha, red, green, blue in 0..1.
+function stripGlow(c) {
+  const d = c.getContext("2d", WORLD_CANVAS).getImageData(0, 0, 1, 64).data;
+  const out = new Float32Array(64 * 3);
+  for (let i = 0; i < 64; i++) {
+    const a = d[4 * i + 3] / 255;
+    for (let k = 0; k < 3; k++) out[3 * i + k] = (d[4 * i + k] / 255) * a;
+  }
+  return out;
+}
+
+// The wash and both curtains are screened together into one layer (screen
+// is associative), which is screened over the view in one stamp: hundreds
+// of narrow stretched stamps a frame each cost as much as a wide one.
 function drawAurora() {
   if (!auroraShows()) return;
-  if (!AURORA_STRIPS) AURORA_STRIPS = AURORA_COLS.map(auroraStrip);
+  if (!AURORA_STRIPS) AURORA_STRIPS = AURORA_COLS.map((cols) => stripGlow(auroraStrip(cols)));
   const T = pageT();
+  const wa = 0.08 + 0.03 * Math.sin(0.6 * T);
+  const layer = auroraLayer();
+  const hi = fillAurora(layer, T, Math.round(wa * 255) / 255);
   const keep = cur.globalCompositeOperation;
-  const smooth = cur.imageSmoothingEnabled;
   cur.globalCompositeOperation = "screen";
-  cur.imageSmoothingEnabled = false;
   try {
-    cur.globalAlpha = 0.08 + 0.03 * Math.sin(0.6 * T);
+    if (hi > 0) auroraStamp(layer, hi);
+    cur.globalAlpha = wa;
     cur.fillStyle = "#46ffb4";
-    cur.fillRect(0, 0, W, H);
-    for (const L of [0, 1]) curtain(L, T);
+    cur.fillRect(0, hi / U, W, H - hi / U);
   } finally {
     cur.globalAlpha = 1;
     cur.globalCompositeOperation = keep;
-    cur.imageSmoothingEnabled = smooth;
   }
 }
 
-function curtain(L, T) {
+// The rows the curtains reach, wash included; the wash alone below them.
+function auroraStamp(layer, hi) {
+  const w = W * U;
+  layer.g.putImageData(layer.img, 0, 0, 0, 0, w, hi);
+  cur.setTransform(1, 0, 0, 1, 0, 0);
+  cur.drawImage(layer.c, 0, 0, w, hi, 0, 0, w, hi);
+  cur.setTransform(U, 0, 0, U, 0, 0);
+}
+
+function auroraLayer() {
+  const key = W + "x" + H + "@" + U;
+  if (AURORA_LAYER && AURORA_LAYER.key === key) return AURORA_LAYER;
+  const c = worldCanvas(W * U, H * U);
+  const g = c.getContext("2d", WORLD_CANVAS);
+  const img = g.createImageData(W * U, H * U);
+  const cols = () => ({ top: new Int32Array(W), len: new Int32Array(W), a: new Float32Array(W) });
+  AURORA_LAYER = { key, c, g, img, px: new Uint32Array(img.data.buffer), cols: [cols(), cols()] };
+  return AURORA_LAYER;
+}
+
+// Screen keeps (1 - d) times (1 - source) per channel: every pixel starts
+// from the wash's share and loses the curtains' glow. Rows are filled in
+// memory order; columns of a whole-canvas image are far apart. Gives the
+// canvas rows from the top that the curtains reach, in whole units.
+function fillAurora(layer, T, wa) {
+  const wr = 1 - (wa * 0x46) / 255;
+  const wg = 1 - (wa * 0xff) / 255;
+  const wb = 1 - (wa * 0xb4) / 255;
+  let hi = 0;
+  for (const L of [0, 1]) {
+    const cs = layer.cols[L];
+    for (let x = 0; x < W; x++) {
+      curtainAt(cs, L, x, T);
+      if (cs.len[x] > 0) hi = Math.max(hi, cs.top[x] + cs.len[x]);
+    }
+  }
+  hi = Math.min(H * U, Math.ceil(hi / U) * U);
+  if (hi <= 0) return 0;
+  layer.px.fill(packRGB(wr, wg, wb), 0, hi * W * U);
+  for (let j = 0; j < hi; j++) auroraRow(layer, j, wr, wg, wb);
+  return hi;
+}
+
+// Column x of layer L: its strip stretched over h units ending at row
+// round(cy), in canvas rows, with its alpha; length 0 when it is not drawn.
+function curtainAt(cs, L, x, T) {
+  cs.len[x] = 0;
   const speed = L ? -0.28 * T : 0.38 * T;
   const base = (L ? 0.15 : 0.108) * H;
   const amp = L ? 0.5 : 0.75;
-  const strip = AURORA_STRIPS[L];
-  for (let x = 0; x < W; x++) {
-    const cy = base + 22 * Math.sin(0.012 * x + speed) + 12 * Math.sin(0.029 * x - 0.5 * T + 2 * L);
-    const h = Math.round(105 + 60 * Math.sin(0.017 * x + 0.4 * T + 3 * L) + 22 * Math.sin(0.07 * x + 1.3 * T));
-    if (h < 8) continue;
-    const a = amp * (0.5 + 0.5 * Math.sin(0.045 * x + 0.9 * T + L)) * (0.6 + 0.4 * Math.sin(0.31 * x + 0.7 * T + 5 * L));
-    if (a <= 0) continue;
-    cur.globalAlpha = a;
-    cur.drawImage(strip, x, Math.round(cy) - h, 1, h);
+  const cy = base + 22 * Math.sin(0.012 * x + speed) + 12 * Math.sin(0.029 * x - 0.5 * T + 2 * L);
+  const h = Math.round(105 + 60 * Math.sin(0.017 * x + 0.4 * T + 3 * L) + 22 * Math.sin(0.07 * x + 1.3 * T));
+  if (h < 8) return;
+  const a = amp * (0.5 + 0.5 * Math.sin(0.045 * x + 0.9 * T + L)) * (0.6 + 0.4 * Math.sin(0.31 * x + 0.7 * T + 5 * L));
+  if (a <= 0) return;
+  cs.a[x] = Math.round(a * 255) / 255;
+  cs.top[x] = (Math.round(cy) - h) * U;
+  cs.len[x] = h * U;
+}
+
+// One canvas row: each column in a curtain takes the strip row under the
+// pixel's centre. Hot: plain locals, no calls.
+function auroraRow(layer, j, wr, wg, wb) {
+  const t0 = layer.cols[0].top;
+  const n0 = layer.cols[0].len;
+  const a0 = layer.cols[0].a;
+  const t1 = layer.cols[1].top;
+  const n1 = layer.cols[1].len;
+  const a1 = layer.cols[1].a;
+  const g0 = AURORA_STRIPS[0];
+  const g1 = AURORA_STRIPS[1];
+  const px = layer.px;
+  const lit = LITTLE_END;
+  let i = j * W * U;
+  for (let x = 0; x < W; x++, i += U) {
+    const d0 = j - t0[x];
+    const d1 = j - t1[x];
+    const in0 = d0 >= 0 && d0 < n0[x];
+    const in1 = d1 >= 0 && d1 < n1[x];
+    if (!in0 && !in1) continue;
+    let r = wr;
+    let g = wg;
+    let b = wb;
+    if (in0) {
+      const k = 3 * Math.floor(((d0 + 0.5) * 64) / n0[x]);
+      const a = a0[x];
+      r *= 1 - a * g0[k];
+      g *= 1 - a * g0[k + 1];
+      b *= 1 - a * g0[k + 2];
+    }
+    if (in1) {
+      const k = 3 * Math.floor(((d1 + 0.5) * 64) / n1[x]);
+      const a = a1[x];
+      r *= 1 - a * g1[k];
+      g *= 1 - a * g1[k + 1];
+      b *= 1 - a * g1[k + 2];
+    }
+    const R8 = 255 - ((255 * r + 0.5) | 0);
+    const G8 = 255 - ((255 * g + 0.5) | 0);
+    const B8 = 255 - ((255 * b + 0.5) | 0);
+    const v = lit ? ((255 << 24) | (B8 << 16) | (G8 << 8) | R8) >>> 0 : ((R8 << 24) | (G8 << 16) | (B8 << 8) | 255) >>> 0;
+    for (let k = 0; k < U; k++) px[i + k] = v;
   }
+}
+
+// An opaque pixel of what is left of white, as the layer's pixel words hold
+// it (bytes in memory order red, green, blue, alpha).
+const LITTLE_END = new Uint8Array(new Uint32Array([1]).buffer)[0] === 1;
+
+function packRGB(r, g, b) {
+  const R8 = 255 - ((255 * r + 0.5) | 0);
+  const G8 = 255 - ((255 * g + 0.5) | 0);
+  const B8 = 255 - ((255 * b + 0.5) | 0);
+  if (LITTLE_END) return ((255 << 24) | (B8 << 16) | (G8 << 8) | R8) >>> 0;
+  return ((R8 << 24) | (G8 << 16) | (B8 << 8) | 255) >>> 0;
 }
 
 // A helicopter's search light at night, sweeping the snow ahead of it.

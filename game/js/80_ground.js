@@ -1,6 +1,7 @@
 // The ground under everything: groomed lanes with their distance markers,
 // the snow grain, the walls of snow at the world's sides and the avalanche
-// front. All of it is rebuilt every frame from the world hash.
+// front. All of it follows from the world hash; 80_ground_tiles.js paints
+// the ground into tiles that the frames stamp.
 
 const MKS = 500 * M;
 const MKG = {
@@ -136,7 +137,8 @@ function grainCols(y) {
 // Calls fn(h, x, y) for the dot of every 4-unit cell over the view rows
 // 0..rows whose world hash with this seed is at most max.
 function grainCells(camX, camY, rows, seed, max, fn) {
-  const x0 = Math.floor(camX / 4);
+  // A dash from the cell left of the view reaches into it.
+  const x0 = Math.floor(camX / 4) - 1;
   const x1 = Math.floor((camX + W) / 4);
   const y1 = Math.floor((camY + rows) / 4);
   for (let cy = Math.floor(camY / 4); cy <= y1; cy++) {

@@ -115,12 +115,8 @@ function camera() {
 }
 
 function drawOne() {
-  R(0, 0, W, H, C.snow);
   const [camX, camY] = camera();
-  drawSea(camX, camY);
-  drawLanes(camX, camY);
-  drawGrain(camX, camY);
-  drawEdge(camX, camY);
+  drawGround(camX, camY);
   drawTrails(camX, camY);
   drawBlood(camX, camY);
   const items = depthItems(camX, camY);
