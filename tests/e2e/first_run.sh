@@ -168,11 +168,12 @@ welcome_focused() {
   welcome_shown && has_at_least welcome '#4a90d9' 800
 }
 
-welcome_gone() {
-  local d
-  d=$(pixels_differing welcome named)
-  echo "named: $d pixels differ from the welcome dialog"
-  [ "$d" -gt 5000 ]
+# The start screen, not merely a changed picture: the welcome's backdrop
+# brightens while the dialog is still up, and the keys may not have reached
+# the page yet. Only the start screen has the selected difficulty and world
+# buttons in the accent colour (the welcome has just its field's thin ring).
+start_screen_shown() {
+  has_at_least named '#4a90d9' 5000
 }
 
 same_as_named() {
@@ -198,7 +199,7 @@ shot_until welcome welcome_focused 120
 xdotool windowfocus --sync "$(window_id)" 2>/dev/null
 xdotool type --delay 60 "Ada"
 xdotool key Return
-shot_until named welcome_gone 60
+shot_until named start_screen_shown 60
 stop_program
 
 # Second start: straight to the start screen of the same profile.
