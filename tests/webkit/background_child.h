@@ -26,11 +26,10 @@ class BackgroundChild {
         std::vector<std::string> envp = child_env(env);
         auto argv_c = c_strings(argv);
         auto envp_c = c_strings(envp);
-        gchar* err_path = nullptr;
+        g_autofree gchar* err_path = nullptr;
         int err_fd = g_file_open_tmp("kezo-child-err-XXXXXX", &err_path, nullptr);
         if (err_path != nullptr) {
             err_path_ = err_path;
-            g_free(err_path);
         }
         g_spawn_async_with_pipes_and_fds(
             nullptr, argv_c.data(), envp_c.data(), G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr, -1,
@@ -89,13 +88,11 @@ class BackgroundChild {
     const std::string& out() const { return out_; }
     // What the child wrote to standard error so far.
     std::string err() const {
-        gchar* text = nullptr;
+        g_autofree gchar* text = nullptr;
         if (err_path_.empty() || !g_file_get_contents(err_path_.c_str(), &text, nullptr, nullptr)) {
             return "";
         }
-        std::string out(text);
-        g_free(text);
-        return out;
+        return text;
     }
 
   private:

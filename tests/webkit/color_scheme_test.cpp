@@ -27,23 +27,19 @@ vessa::App* g_app = nullptr;
 // A call to the bus itself: once it is answered, the bus has passed on
 // everything `connection` sent before it.
 void bus_round_trip(GDBusConnection* connection) {
-    GVariant* reply = g_dbus_connection_call_sync(
+    g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
         connection, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
         "GetId", nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-    if (reply != nullptr) {
-        g_variant_unref(reply);
-    }
 }
 
 GDBusConnection* new_bus_connection() {
-    gchar* address = g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-    GDBusConnection* connection = g_dbus_connection_new_for_address_sync(
+    g_autofree gchar* address =
+        g_dbus_address_get_for_bus_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
+    return g_dbus_connection_new_for_address_sync(
         address,
         static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
                                           G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
         nullptr, nullptr, nullptr);
-    g_free(address);
-    return connection;
 }
 
 // org.freedesktop.portal.Settings with one colour-scheme value.
@@ -62,13 +58,10 @@ class FakePortal {
         static const GDBusInterfaceVTable vtable = {&FakePortal::on_call, nullptr, nullptr, {}};
         g_dbus_connection_register_object(connection_, "/org/freedesktop/portal/desktop",
                                           info_->interfaces[0], &vtable, this, nullptr, nullptr);
-        GVariant* reply = g_dbus_connection_call_sync(
+        g_autoptr(GVariant) reply = g_dbus_connection_call_sync(
             connection_, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
             "RequestName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u), nullptr,
             G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
-        if (reply != nullptr) {
-            g_variant_unref(reply);
-        }
     }
     ~FakePortal() {
         g_dbus_connection_close_sync(connection_, nullptr, nullptr);
@@ -120,9 +113,8 @@ WebKitWebView* page() {
     static vessa::WindowHandle window = [] {
         vessa::WebviewWindowBuilder builder("scheme-page",
                                             std::string(testing::kTestBase) + "index.html");
-        gchar* dir = g_dir_make_tmp("kezo-scheme-XXXXXX", nullptr);
+        g_autofree gchar* dir = g_dir_make_tmp("kezo-scheme-XXXXXX", nullptr);
         builder.data_directory(dir).visible(true);
-        g_free(dir);
         vessa::Result<vessa::WindowHandle> built = builder.build(*g_app);
         EXPECT_TRUE(built);
         return built.value();
@@ -270,18 +262,16 @@ TEST(ColorScheme, AStoppedOrReplacedListenerFollowsNothingMore) {
 }
 
 TEST(ColorScheme, PortalValuesAreUnwrappedOnceAtMost) {
-    GVariant* plain = g_variant_ref_sink(g_variant_new_uint32(2));
-    GVariant* wrapped = g_variant_ref_sink(g_variant_new_variant(g_variant_new_uint32(1)));
-    GVariant* twice =
+    g_autoptr(GVariant) plain = g_variant_ref_sink(g_variant_new_uint32(2));
+    g_autoptr(GVariant) wrapped =
+        g_variant_ref_sink(g_variant_new_variant(g_variant_new_uint32(1)));
+    g_autoptr(GVariant) twice =
         g_variant_ref_sink(g_variant_new_variant(g_variant_new_variant(g_variant_new_uint32(1))));
-    GVariant* text = g_variant_ref_sink(g_variant_new_string("1"));
+    g_autoptr(GVariant) text = g_variant_ref_sink(g_variant_new_string("1"));
     EXPECT_EQ(color_scheme_value(plain), std::optional<std::uint32_t>(2));
     EXPECT_EQ(color_scheme_value(wrapped), std::optional<std::uint32_t>(1));
     EXPECT_EQ(color_scheme_value(twice), std::nullopt);
     EXPECT_EQ(color_scheme_value(text), std::nullopt);
-    for (GVariant* value : {plain, wrapped, twice, text}) {
-        g_variant_unref(value);
-    }
 }
 
 void make_theme(const std::string& name, const std::string& sub, bool with_css) {
@@ -329,11 +319,10 @@ TEST(GtkTheme, MissingDarkVariantBecomesItsBaseWithTheDarkPreference) {
         g_object_set(settings, "gtk-theme-name", each.name, "gtk-application-prefer-dark-theme",
                      FALSE, nullptr);
         repair_dark_gtk_theme(settings);
-        gchar* name = nullptr;
+        g_autofree gchar* name = nullptr;
         g_object_get(settings, "gtk-theme-name", &name, nullptr);
         EXPECT_STREQ(name, each.after) << each.name;
         EXPECT_EQ(prefers_dark_setting(), each.dark) << each.name;
-        g_free(name);
     }
     g_object_set(settings, "gtk-theme-name", "Adwaita", "gtk-application-prefer-dark-theme", FALSE,
                  nullptr);

@@ -25,7 +25,7 @@ inline void send_key(WebKitWebView* view, guint keyval, GdkEventType type, guint
     event->key.time = GDK_CURRENT_TIME;
     event->key.keyval = keyval;
     event->key.state = state;
-    GdkKeymapKey* keys = nullptr;
+    g_autofree GdkKeymapKey* keys = nullptr;
     gint n = 0;
     if (gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
                                           keyval, &keys, &n) &&
@@ -33,7 +33,6 @@ inline void send_key(WebKitWebView* view, guint keyval, GdkEventType type, guint
         event->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
         event->key.group = static_cast<guint8>(keys[0].group);
     }
-    g_free(keys);
     gdk_event_set_device(event, gdk_seat_get_keyboard(seat()));
     deliver(view, event);
 }

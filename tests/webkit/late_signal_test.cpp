@@ -53,9 +53,8 @@ TEST(LateSignal, AWindowThatOutlivesItsAppReportsNothingAndDoesNotCrash) {
     auto seen = std::make_shared<Seen>();
     std::unique_ptr<vessa::App> app = make_app("com.kezo.test.late", seen, true);
     vessa::WebviewWindowBuilder builder("late", std::string(testing::kTestBase) + "index.html");
-    gchar* dir = g_dir_make_tmp("kezo-late-XXXXXX", nullptr);
+    g_autofree gchar* dir = g_dir_make_tmp("kezo-late-XXXXXX", nullptr);
     builder.data_directory(dir);
-    g_free(dir);
     Result<vessa::WindowHandle> window = builder.build(*app);
     ASSERT_TRUE(window) << window.error();
     vessa::GObjectPtr<GtkWindow> gtk_window = window->gtk_window();

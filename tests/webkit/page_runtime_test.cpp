@@ -106,10 +106,9 @@ bool fullscreen(vessa::App& app) {
 }
 
 std::string clipboard_text() {
-    gchar* text = gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
-    std::string out = text != nullptr ? text : "";
-    g_free(text);
-    return out;
+    g_autofree gchar* text =
+        gtk_clipboard_wait_for_text(gtk_clipboard_get(GDK_SELECTION_CLIPBOARD));
+    return text != nullptr ? text : "";
 }
 
 void focus(vessa::App& app, WebKitWebView* view) {

@@ -42,7 +42,7 @@ std::shared_ptr<testing::ManualClock>& scenario_clock() {
 
 // "advance" moves the shell's clock past the debounce; "quit" ends the program.
 gboolean on_parent_line(GIOChannel* channel, GIOCondition, gpointer app) {
-    gchar* line = nullptr;
+    g_autofree gchar* line = nullptr;
     if (g_io_channel_read_line(channel, &line, nullptr, nullptr, nullptr) != G_IO_STATUS_NORMAL) {
         return G_SOURCE_REMOVE;
     }
@@ -53,7 +53,6 @@ gboolean on_parent_line(GIOChannel* channel, GIOCondition, gpointer app) {
     } else if (g_str_has_prefix(line, "quit")) {
         static_cast<vessa::App*>(app)->exit(0);
     }
-    g_free(line);
     return G_SOURCE_CONTINUE;
 }
 

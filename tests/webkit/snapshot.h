@@ -26,12 +26,11 @@ inline Surface snapshot_visible(WebKitWebView* view) {
         view, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
         [](GObject* source, GAsyncResult* result, gpointer data) {
             auto* a = static_cast<Answer*>(data);
-            GError* error = nullptr;
+            g_autoptr(GError) error = nullptr;
             a->surface =
                 webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, &error);
             if (error != nullptr) {
                 std::fprintf(stderr, "[Kezo] snapshot failed: %s\n", error->message);
-                g_error_free(error);
             }
             a->done = true;
         },

@@ -171,30 +171,27 @@ class FakeWatcher {
 
 GVariant* call(GDBusConnection* bus, const Item& item, const std::string& path,
                const char* interface, const char* method, GVariant* parameters, const char* reply) {
-    GError* error = nullptr;
+    g_autoptr(GError) error = nullptr;
     GVariant* answer =
         g_dbus_connection_call_sync(bus, item.bus.c_str(), path.c_str(), interface, method,
                                     parameters, reply != nullptr ? G_VARIANT_TYPE(reply) : nullptr,
                                     G_DBUS_CALL_FLAGS_NONE, testing::kHangGuardMs, nullptr, &error);
     if (error != nullptr) {
         ADD_FAILURE() << method << ": " << error->message;
-        g_error_free(error);
     }
     return answer;
 }
 
 std::string item_property(GDBusConnection* bus, const Item& item, const char* name) {
-    GVariant* answer = call(bus, item, item.path, "org.freedesktop.DBus.Properties", "Get",
-                            g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
+    g_autoptr(GVariant) answer =
+        call(bus, item, item.path, "org.freedesktop.DBus.Properties", "Get",
+             g_variant_new("(ss)", "org.kde.StatusNotifierItem", name), "(v)");
     if (answer == nullptr) {
         return "";
     }
-    GVariant* value = nullptr;
+    g_autoptr(GVariant) value = nullptr;
     g_variant_get(answer, "(v)", &value);
-    std::string text = g_variant_get_string(value, nullptr);
-    g_variant_unref(value);
-    g_variant_unref(answer);
-    return text;
+    return g_variant_get_string(value, nullptr);
 }
 
 struct MenuEntry {
@@ -207,31 +204,25 @@ std::vector<MenuEntry> menu_layout(GDBusConnection* bus, const Item& item,
                                    const std::string& menu) {
     std::vector<MenuEntry> entries;
     const char* none[] = {nullptr};
-    GVariant* answer = call(bus, item, menu, "com.canonical.dbusmenu", "GetLayout",
-                            g_variant_new("(ii^as)", 0, -1, none), "(u(ia{sv}av))");
+    g_autoptr(GVariant) answer = call(bus, item, menu, "com.canonical.dbusmenu", "GetLayout",
+                                      g_variant_new("(ii^as)", 0, -1, none), "(u(ia{sv}av))");
     if (answer == nullptr) {
         return entries;
     }
-    GVariant* root = g_variant_get_child_value(answer, 1);
-    GVariant* children = g_variant_get_child_value(root, 2);
+    g_autoptr(GVariant) root = g_variant_get_child_value(answer, 1);
+    g_autoptr(GVariant) children = g_variant_get_child_value(root, 2);
     for (gsize i = 0; i < g_variant_n_children(children); ++i) {
-        GVariant* boxed = g_variant_get_child_value(children, i);
-        GVariant* child = g_variant_get_variant(boxed);
+        g_autoptr(GVariant) boxed = g_variant_get_child_value(children, i);
+        g_autoptr(GVariant) child = g_variant_get_variant(boxed);
         MenuEntry entry;
-        GVariant* properties = nullptr;
+        g_autoptr(GVariant) properties = nullptr;
         g_variant_get(child, "(i@a{sv}av)", &entry.id, &properties, nullptr);
         const char* label = nullptr;
         if (g_variant_lookup(properties, "label", "&s", &label)) {
             entry.label = label;
         }
         entries.push_back(entry);
-        g_variant_unref(properties);
-        g_variant_unref(child);
-        g_variant_unref(boxed);
     }
-    g_variant_unref(children);
-    g_variant_unref(root);
-    g_variant_unref(answer);
     return entries;
 }
 
@@ -247,12 +238,9 @@ void click(GDBusConnection* bus, const Item& item, const std::string& menu,
            const std::vector<MenuEntry>& entries, const std::string& label) {
     for (const MenuEntry& entry : entries) {
         if (entry.label == label) {
-            GVariant* answer = call(
+            g_autoptr(GVariant) answer = call(
                 bus, item, menu, "com.canonical.dbusmenu", "Event",
                 g_variant_new("(isvu)", entry.id, "clicked", g_variant_new_int32(0), 0u), nullptr);
-            if (answer != nullptr) {
-                g_variant_unref(answer);
-            }
             return;
         }
     }
@@ -300,12 +288,9 @@ std::vector<int> pixels_of_file(const std::string& path) {
 // Whatever the child said so far has been read; D-Bus calls that reached
 // this process before have been handled.
 void settle(GDBusConnection* bus) {
-    GVariant* answer = g_dbus_connection_call_sync(
+    g_autoptr(GVariant) answer = g_dbus_connection_call_sync(
         bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus", "GetId",
         nullptr, nullptr, G_DBUS_CALL_FLAGS_NONE, testing::kHangGuardMs, nullptr, nullptr);
-    if (answer != nullptr) {
-        g_variant_unref(answer);
-    }
     while (g_main_context_iteration(nullptr, FALSE)) {
     }
 }
@@ -338,9 +323,8 @@ Registered wait_for_item(const FakeWatcher& watcher, testing::BackgroundChild& c
 
 TEST(Tray, ItemRegistersAndItsMenuHidesShowsAndQuitsWithTheStateSaved) {
     FakeWatcher watcher;
-    gchar* dir = g_dir_make_tmp("kezo-tray-XXXXXX", nullptr);
+    g_autofree gchar* dir = g_dir_make_tmp("kezo-tray-XXXXXX", nullptr);
     std::string png = std::string(dir) + "/tray.png";
-    g_free(dir);
     g_autoptr(GdkPixbuf) picture = gdk_pixbuf_new(GDK_COLORSPACE_RGB, TRUE, 8, 3, 2);
     gdk_pixbuf_fill(picture, 0x20c040ff);
     ASSERT_TRUE(gdk_pixbuf_save(picture, png.c_str(), "png", nullptr, nullptr));
